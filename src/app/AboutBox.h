@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+namespace korvi {
+
+class Tfrmmain;
+
+// The About box: artwork filling the window and the program version string. Created once at
+// start-up and reused; a click on the picture closes it.
+class TfrmAboutBox final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmAboutBox(Tfrmmain& main, QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(TfrmAboutBox)
+
+    QLabel* Image1 = nullptr;
+    QLabel* lblVersion = nullptr;
+
+    void Image1Click() { close(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate(Tfrmmain& main);
+};
+
+}  // namespace korvi

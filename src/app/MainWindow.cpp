@@ -1,0 +1,374 @@
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/AboutBox.h"
+#include "app/AutoUpdate.h"
+#include "app/Pictures.h"
+#include "app/StringGrid.h"
+#include "core/Environment.h"
+#include "core/Guard.h"
+#include "core/Version.h"
+
+namespace korvi {
+
+Tfrmmain* frmmain = nullptr;
+
+namespace {
+
+QToolButton* makeToolButton(QToolBar* bar, const char* name, int pictureIndex) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(picture(pictureIndex));
+    bar->addWidget(button);
+    return button;
+}
+
+QLabel* makeSheetLabel(QToolBar* bar, const char* name, const QString& text) {
+    auto* label = new QLabel(text, bar);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont bold = label->font();
+    bold.setBold(true);
+    bold.setPixelSize(16);
+    label->setFont(bold);
+    label->setEnabled(false);
+    bar->addWidget(label);
+    return label;
+}
+
+const char* const kWeekdays[7] = {"Day :- Sunday",   "Day :- Monday", "Day :- Tuesday",
+                                  "Day :- Wednesday", "Day :- Thursday", "Day :- Friday",
+                                  "Day :- Saturday"};
+
+}  // namespace
+
+Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmmain"));
+    setWindowTitle(QStringLiteral("Importer"));
+    resize(1602, 707);
+    frmmain = this;
+
+    stgReadControlsFile = new StringGrid(table_, this);
+    stgReadControlsFile->setVisible(false);
+    setCentralWidget(stgReadControlsFile);
+
+    buildMenus();
+    buildToolBars();
+    buildStatusBar();
+
+    pnlPleaseWait = new QLabel(QStringLiteral("Please wait..."), this);
+    pnlPleaseWait->setObjectName(QStringLiteral("pnlPleaseWait"));
+    QFont waitFont(QStringLiteral("Arial"));
+    waitFont.setPixelSize(48);
+    waitFont.setBold(true);
+    pnlPleaseWait->setFont(waitFont);
+    pnlPleaseWait->setStyleSheet(
+        QStringLiteral("QLabel { color: blue; background: palette(window); border: 1px solid gray; }"));
+    pnlPleaseWait->setAlignment(Qt::AlignCenter);
+    pnlPleaseWait->resize(315, 81);
+    pnlPleaseWait->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(600000);
+    connect(Timer1, &QTimer::timeout, this, [this] { runHandler([this] { Timer1Timer(); }); });
+    Timer1->start();
+}
+
+Tfrmmain::~Tfrmmain() {
+    if (frmmain == this) frmmain = nullptr;
+}
+
+void Tfrmmain::FormCreate() { AutoUpdate(*this); }
+
+void Tfrmmain::buildMenus() {
+    auto action = [this](QMenu* menu, const char* name, const QString& text, void (Tfrmmain::*handler)()) {
+        auto* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+        return a;
+    };
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    mnuOpenInputFile = action(file, "mnuOpenInputFile", QStringLiteral("&Open input file"),
+                              &Tfrmmain::mnuOpenInputFileClick);
+    mnuOpenInputFile->setIcon(picture(0));
+    file->addSeparator();
+    mnuExit = action(file, "mnuExit", QStringLiteral("&Exit"), &Tfrmmain::mnuExitClick);
+    mnuExit->setIcon(picture(1));
+
+    QMenu* importMenu = bar->addMenu(QStringLiteral("&Import"));
+    importMenu->setObjectName(QStringLiteral("mnuInsert"));
+    struct ImportItem {
+        QAction** slot;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        void (Tfrmmain::*handler)();
+    };
+    const ImportItem items[] = {
+        {&mnuDCIVascularPlant, "mnuDCIVascularPlant", "&DCI Vascular Plant",
+         "Darwin core import for Vascular plant application.",
+         &Tfrmmain::btnDarwinCoreImportVascularPlantClick},
+        {&mnuDCIEntomology, "mnuDCIEntomology", "DCI &Entomology", "DCI for Entomology application.",
+         &Tfrmmain::btnDarwinCoreImportEntoClick},
+        {&mnuDCIAlge, "mnuDCIAlge", "DCI &Algae", "DCI Algae application",
+         &Tfrmmain::btnDarwinCoreImportAlgaeClick},
+        {&mnuDCISopp, "mnuDCISopp", "DCI &Sopp", "Darwin core import Sopp application.",
+         &Tfrmmain::btnDarwinCoreImportSoppClick},
+        {&mnuDCILav, "mnuDCILav", "DCI &Lav", "Darwin core import Lav application.",
+         &Tfrmmain::btnDarwinCoreImportLavClick},
+        {&mnuDCIMose, "mnuDCIMose", "DCI &Mose", "Darwin core import Mose application.",
+         &Tfrmmain::btnDarwinCoreImportMoseClick},
+    };
+    for (const ImportItem& item : items) {
+        *item.slot = action(importMenu, item.name, QString::fromUtf8(item.caption), item.handler);
+        (*item.slot)->setStatusTip(QString());
+        (*item.slot)->setProperty("hint", QString::fromUtf8(item.hint));
+        (*item.slot)->setEnabled(false);
+    }
+
+    QMenu* functions = bar->addMenu(QStringLiteral("&Functions"));
+    functions->setObjectName(QStringLiteral("mnuFunctionMain"));
+    mnuCreateSQL = action(functions, "mnuCreateSQL", QStringLiteral("&Create SQL"),
+                          &Tfrmmain::btnCreateSQLClick);
+    mnuCreateSQL->setProperty("hint", QStringLiteral("Create SQL"));
+    mnuCreateSQL->setEnabled(false);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelpMain"));
+    mnuShowHelp = action(help, "mnuShowHelp", QStringLiteral("&Help"), &Tfrmmain::mnuShowHelpClick);
+    mnuShowHelp->setIcon(picture(13));
+    help->addSeparator();
+    mnuShowAbout = action(help, "mnuShowAbout", QStringLiteral("&About.."), &Tfrmmain::mnuShowAboutClick);
+    mnuShowAbout->setIcon(picture(12));
+}
+
+void Tfrmmain::buildToolBars() {
+    auto guarded = [this](void (Tfrmmain::*handler)()) {
+        return [this, handler] { runHandler([this, handler] { (this->*handler)(); }); };
+    };
+    // ControlBar2: the top tool-bar area, whose bands the user can drag.
+    auto* bar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
+    bar1->setObjectName(QStringLiteral("ToolBar1"));
+    addToolBar(Qt::TopToolBarArea, bar1);
+    ToolButtonOpenInputFile = makeToolButton(bar1, "ToolButtonOpenInputFile", 0);
+    connect(ToolButtonOpenInputFile, &QToolButton::clicked, this, guarded(&Tfrmmain::mnuOpenInputFileClick));
+    bar1->addSeparator();
+    ToolButtonExit = makeToolButton(bar1, "ToolButtonExit", 1);
+    connect(ToolButtonExit, &QToolButton::clicked, this, guarded(&Tfrmmain::mnuExitClick));
+    bar1->addSeparator();
+    makeSheetLabel(bar1, "Label5", QStringLiteral(" Sheet "));
+    cmbExcelSheetName = new QComboBox(bar1);
+    cmbExcelSheetName->setObjectName(QStringLiteral("cmbExcelSheetName"));
+    cmbExcelSheetName->setEditable(true);
+    cmbExcelSheetName->setFixedWidth(219);
+    bar1->addWidget(cmbExcelSheetName);
+    connect(cmbExcelSheetName, qOverload<int>(&QComboBox::activated), this,
+            guarded(&Tfrmmain::cmbExcelSheetNameChange));
+    edtExcelSheetCount = new QLineEdit(QStringLiteral("1"), bar1);
+    edtExcelSheetCount->setObjectName(QStringLiteral("edtExcelSheetCount"));
+    edtExcelSheetCount->setReadOnly(true);
+    edtExcelSheetCount->setFixedWidth(28);
+    edtExcelSheetCount->setEnabled(false);
+    edtExcelSheetCount->installEventFilter(this);
+    bar1->addWidget(edtExcelSheetCount);
+    ToolButtonPrior = makeToolButton(bar1, "ToolButtonPrior", 6);
+    ToolButtonPrior->setEnabled(false);
+    connect(ToolButtonPrior, &QToolButton::clicked, this, guarded(&Tfrmmain::ToolButtonPriorClick));
+    bar1->addSeparator();
+    ToolButtonNext = makeToolButton(bar1, "ToolButtonNext", 7);
+    ToolButtonNext->setEnabled(false);
+    connect(ToolButtonNext, &QToolButton::clicked, this, guarded(&Tfrmmain::ToolButtonNextClick));
+    makeSheetLabel(bar1, "Label2", QStringLiteral(" of "));
+    LabelMaxSheetCount = makeSheetLabel(bar1, "LabelMaxSheetCount", QStringLiteral("    "));
+
+    auto* barCheck = new QToolBar(QStringLiteral("Options"), this);
+    barCheck->setObjectName(QStringLiteral("ToolBarHideEmpty"));
+    addToolBar(Qt::TopToolBarArea, barCheck);
+    chkbHideEmptyColumns = new QCheckBox(QStringLiteral("Hide empty data columns "), barCheck);
+    chkbHideEmptyColumns->setObjectName(QStringLiteral("chkbHideEmptyColumns"));
+    chkbHideEmptyColumns->setChecked(true);
+    barCheck->addWidget(chkbHideEmptyColumns);
+
+    auto* bar3 = new QToolBar(QStringLiteral("ToolBar3"), this);
+    bar3->setObjectName(QStringLiteral("ToolBar3"));
+    addToolBar(Qt::TopToolBarArea, bar3);
+    btnCreateSQL = new QPushButton(QStringLiteral("&CreateSQL"), bar3);
+    btnCreateSQL->setObjectName(QStringLiteral("btnCreateSQL"));
+    btnCreateSQL->setEnabled(false);
+    bar3->addWidget(btnCreateSQL);
+    connect(btnCreateSQL, &QPushButton::clicked, this, guarded(&Tfrmmain::btnCreateSQLClick));
+
+    auto* bar2 = new QToolBar(QStringLiteral("ToolBar2"), this);
+    bar2->setObjectName(QStringLiteral("ToolBar2"));
+    addToolBar(Qt::TopToolBarArea, bar2);
+    struct ImportButton {
+        QPushButton** slot;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        void (Tfrmmain::*handler)();
+    };
+    const ImportButton buttons[] = {
+        {&btnDarwinCoreImportVascularPlant, "btnDarwinCoreImportVascularPlant", "&DCI Vascular Plant",
+         "Darwin core import for Vascular plant", &Tfrmmain::btnDarwinCoreImportVascularPlantClick},
+        {&btnDarwinCoreImportEnto, "btnDarwinCoreImportEnto", "DCI &Entomology",
+         "Darwin core import for Entomology", &Tfrmmain::btnDarwinCoreImportEntoClick},
+        {&btnDarwinCoreImportAlgae, "btnDarwinCoreImportAlgae", "DCI &Algae",
+         "Darwin core import for Algae", &Tfrmmain::btnDarwinCoreImportAlgaeClick},
+        {&btnDarwinCoreImportSopp, "btnDarwinCoreImportSopp", "DCI &Sopp",
+         "Darwin core import for Sopp", &Tfrmmain::btnDarwinCoreImportSoppClick},
+        {&btnDarwinCoreImportLav, "btnDarwinCoreImportLav", "DCI &Lav", "Darwin core import for Lav",
+         &Tfrmmain::btnDarwinCoreImportLavClick},
+        {&btnDarwinCoreImportMose, "btnDarwinCoreImportMose", "DCI &Mose",
+         "Darwin core import for Mose", &Tfrmmain::btnDarwinCoreImportMoseClick},
+    };
+    bool first = true;
+    for (const ImportButton& b : buttons) {
+        if (!first) {
+            auto* gap = new QWidget(bar2);
+            gap->setFixedWidth(20);
+            bar2->addWidget(gap);
+        }
+        first = false;
+        auto* button = new QPushButton(QString::fromUtf8(b.caption), bar2);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setFixedSize(114, 21);
+        // Hints are kept with the controls; the window shows no tool tips.
+        button->setProperty("hint", QString::fromUtf8(b.hint));
+        button->setEnabled(false);
+        bar2->addWidget(button);
+        connect(button, &QPushButton::clicked, this, guarded(b.handler));
+        *b.slot = button;
+    }
+}
+
+void Tfrmmain::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("sbStatusBar"));
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(19 + 4);
+    const int widths[kStatusPanels] = {235, 160, 150, 150, 150, 150, 80};
+    for (int i = 0; i < kStatusPanels; ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(QStringLiteral("sbStatusBarPanel%1").arg(i));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        if (i + 1 < kStatusPanels)
+            panel->setFixedWidth(widths[i]);
+        else
+            panel->setMinimumWidth(widths[i]);
+        bar->addWidget(panel, i + 1 < kStatusPanels ? 0 : 1);
+        panels_[std::size_t(i)] = panel;
+    }
+}
+
+QString Tfrmmain::statusPanel(int index) const {
+    if (index < 0 || index >= kStatusPanels) return {};
+    return panels_[std::size_t(index)]->text();
+}
+
+void Tfrmmain::setStatusPanel(int index, const QString& text) {
+    if (index < 0 || index >= kStatusPanels) return;
+    panels_[std::size_t(index)]->setText(text);
+}
+
+void Tfrmmain::placePleaseWait() {
+    // Over the middle of the client area, as at the design size.
+    const QRect client = centralWidget() ? centralWidget()->geometry() : rect();
+    pnlPleaseWait->move(client.center() - QPoint(pnlPleaseWait->width() / 2, pnlPleaseWait->height() / 2));
+}
+
+void Tfrmmain::setPleaseWaitVisible(bool visible) {
+    if (visible) {
+        placePleaseWait();
+        pnlPleaseWait->raise();
+    }
+    pnlPleaseWait->setVisible(visible);
+    QCoreApplication::processEvents();
+}
+
+bool Tfrmmain::pleaseWaitVisible() const { return pnlPleaseWait->isVisible(); }
+
+void Tfrmmain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    placePleaseWait();
+}
+
+void Tfrmmain::enableLoadedCommands() {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             btnDarwinCoreImportVascularPlant, btnCreateSQL, btnDarwinCoreImportEnto,
+             btnDarwinCoreImportAlgae, btnDarwinCoreImportSopp, btnDarwinCoreImportLav,
+             btnDarwinCoreImportMose, edtExcelSheetCount})
+        w->setEnabled(true);
+    for (QAction* a : {mnuCreateSQL, mnuDCIVascularPlant, mnuDCIEntomology, mnuDCIAlge, mnuDCISopp,
+                       mnuDCILav, mnuDCIMose})
+        a->setEnabled(true);
+}
+
+QString Tfrmmain::GetVersionInfo(const QString& sFileName) const {
+    return korvi::GetVersionInfo(sFileName);
+}
+
+void Tfrmmain::Timer1Timer() {
+    const Environment& e = env();
+    const Regional& regional = e.regional;
+    setStatusPanel(3, QStringLiteral("Time :- ") + regional.longTime(e.clock->now().time()));
+    setStatusPanel(2, QStringLiteral("Date :- ") + regional.shortDate(e.clock->now().date()));
+    setStatusPanel(1, QStringLiteral("Version:- ") + GetVersionInfo(programFilePath()));
+    setStatusPanel(0, QStringLiteral(" Application:- ") + QFileInfo(programFilePath()).fileName());
+    // Qt counts Monday as 1 and Sunday as 7; the table counts from Sunday.
+    const int weekday = e.clock->now().date().dayOfWeek() % 7;
+    setStatusPanel(4, QString::fromLatin1(kWeekdays[weekday]));
+}
+
+bool Tfrmmain::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) runHandler([this] { Timer1Timer(); });
+    return QMainWindow::event(event);
+}
+
+bool Tfrmmain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtExcelSheetCount && event->type() == QEvent::KeyRelease)
+        runHandler([this] { edtExcelSheetCountKeyUp(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tfrmmain::mnuExitClick() {
+    if (showInformation(QStringLiteral("Do you want to exit from Application..?"),
+                        {PromptButton::Yes, PromptButton::No}) == PromptButton::Yes)
+        QCoreApplication::quit();
+}
+
+void Tfrmmain::mnuShowHelpClick() {
+    showInformation(QStringLiteral("Please refer the user manual for complete help."),
+                    {PromptButton::Ok});
+}
+
+void Tfrmmain::mnuShowAboutClick() {
+    if (aboutBox_) aboutBox_->exec();
+}
+
+void Tfrmmain::btnDarwinCoreImportVascularPlantClick() { OpenForm(2); }
+void Tfrmmain::btnDarwinCoreImportSoppClick() { OpenForm(3); }
+void Tfrmmain::btnDarwinCoreImportAlgaeClick() { OpenForm(4); }
+void Tfrmmain::btnDarwinCoreImportEntoClick() { OpenForm(5); }
+void Tfrmmain::btnDarwinCoreImportLavClick() { OpenForm(6); }
+void Tfrmmain::btnDarwinCoreImportMoseClick() { OpenForm(7); }
+
+}  // namespace korvi

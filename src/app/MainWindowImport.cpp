@@ -1,0 +1,8 @@
+// The main window's import commands.
+#include "app/MainWindow.h"
+
+namespace korvi {
+
+void Tfrmmain::OpenForm(int) {}
+
+}  // namespace korvi

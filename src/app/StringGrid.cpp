@@ -1,0 +1,106 @@
+#include "app/StringGrid.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace korvi {
+namespace {
+
+const QColor kSkyBlue(0xA6, 0xCA, 0xF0);  // the platform's "sky blue"
+
+class FixedCellDelegate final : public QStyledItemDelegate {
+public:
+    FixedCellDelegate(InputTable& table, QObject* parent)
+        : QStyledItemDelegate(parent), table_(table) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.row() < table_.fixedRows() || index.column() < table_.fixedCols())
+            painter->fillRect(option.rect, kSkyBlue);
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    InputTable& table_;
+};
+
+}  // namespace
+
+StringGrid::StringGrid(InputTable& table, QWidget* parent) : QTableView(parent), table_(table) {
+    setObjectName(QStringLiteral("stgReadControlsFile"));
+    setModel(&table_);
+    setItemDelegate(new FixedCellDelegate(table_, this));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Uniform rows keep scrolling of large sheets cheap.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(24);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    connect(&table_, &InputTable::colWidthChanged, this,
+            [this](int col, int pixels) { setColumnWidth(col, pixels); });
+    connect(&table_, &QAbstractItemModel::modelReset, this, [this] {
+        applyWidths();
+        applyRowHeights();
+    });
+    connect(&table_, &InputTable::fixedCountsChanged, viewport(),
+            qOverload<>(&QWidget::update));
+    applyWidths();
+    applyRowHeights();
+}
+
+int StringGrid::textWidth(QStringView text) const {
+    return QFontMetrics(font()).horizontalAdvance(text.toString());
+}
+
+void StringGrid::applyWidths() {
+    for (int c = 0; c < table_.colCount(); ++c) {
+        const int w = table_.colWidth(c);
+        if (w >= 0) setColumnWidth(c, w);
+    }
+}
+
+void StringGrid::applyRowHeights() {
+    // The design-time grid has a taller third row; kept while the table is that small.
+    if (table_.rowCount() > 2 && table_.rowCount() <= 16) setRowHeight(2, 39);
+}
+
+void StringGrid::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex at = indexAt(event->position().toPoint());
+    dragRow_ = -1;
+    if (at.isValid() && at.column() < table_.fixedCols() && at.row() >= table_.fixedRows()) {
+        dragRow_ = at.row();
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (dragRow_ >= 0) {
+        setCursor(Qt::SizeVerCursor);
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragRow_ >= 0) {
+        unsetCursor();
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid()) table_.moveRowTo(dragRow_, at.row());
+        dragRow_ = -1;
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+}  // namespace korvi

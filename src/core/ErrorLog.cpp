@@ -1,0 +1,53 @@
+#include "core/ErrorLog.h"
+
+#include <QFile>
+
+#include "core/Error.h"
+#include "core/Prompt.h"
+
+namespace korvi {
+namespace {
+
+const QString kErrorTitle = QStringLiteral("Error");
+
+QString logName() { return QString::fromUtf16(kErrorLogFileName); }
+
+}  // namespace
+
+void ResetLogFile() {
+    QFile file(logName());
+    const QString diagnostic = file.exists() ? QStringLiteral("ResetLogFile, FileExists true")
+                                             : QStringLiteral("ResetLogFile, FileExists false");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        showSystemError(QStringLiteral("File not opened"), kErrorTitle);
+        showSystemError(diagnostic, kErrorTitle);
+        // Closing a file that never opened is an I/O error of its own.
+        throw IoError(103);
+    }
+    file.close();
+}
+
+void writeToLogFile(const QString& text) {
+    QFile file(logName());
+    const bool exists = file.exists();
+    const QString diagnostic = exists ? QStringLiteral("writeToLogFile, FileExists true")
+                                      : QStringLiteral("writeToLogFile, FileExists false");
+    const QIODevice::OpenMode mode =
+        exists ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly;
+    if (!file.open(mode)) {
+        showSystemError(QStringLiteral("File not opened"), kErrorTitle);
+        showSystemError(diagnostic, kErrorTitle);
+        showSystemError(QStringLiteral("Log data: ") + text, kErrorTitle);
+        // Writing to a file that is not open for output.
+        throw IoError(105);
+    }
+    QByteArray bytes = text.toUtf8();
+    bytes.append("\r\n", 2);
+    if (file.write(bytes) != bytes.size()) {
+        file.close();
+        throw IoError(101);  // disk write error
+    }
+    file.close();
+}
+
+}  // namespace korvi

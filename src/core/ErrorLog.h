@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace korvi {
+
+// The error log: the program's one channel for long reports (input check findings and
+// generated scripts). A bare name, so writers and viewers meet in the current directory.
+inline constexpr const char16_t* kErrorLogFileName = u"ImporterErrorLog.txt";
+
+// Creates the log or empties it. When the file cannot be opened, shows the two "Error" boxes
+// and throws IoError(103).
+void ResetLogFile();
+
+// Appends one entry: the text unchanged, then CR LF, as UTF-8 without a byte-order mark. The file
+// is opened and closed on every call. When it cannot be opened, shows the three "Error" boxes
+// and throws IoError(105).
+void writeToLogFile(const QString& text);
+
+}  // namespace korvi

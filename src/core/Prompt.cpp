@@ -1,0 +1,39 @@
+#include "core/Prompt.h"
+
+#include "core/Environment.h"
+
+namespace korvi {
+namespace {
+
+PromptButton ask(PromptKind kind, const QString& title, const QString& text,
+                 QList<PromptButton> buttons) {
+    return env().prompt->show(PromptRequest{kind, title, text, std::move(buttons)});
+}
+
+}  // namespace
+
+PromptButton showInformation(const QString& text, QList<PromptButton> buttons) {
+    return ask(PromptKind::Information, QStringLiteral("Information"), text, std::move(buttons));
+}
+
+PromptButton showConfirmation(const QString& text, QList<PromptButton> buttons) {
+    return ask(PromptKind::Confirmation, QStringLiteral("Confirm"), text, std::move(buttons));
+}
+
+PromptButton showCustom(const QString& text, QList<PromptButton> buttons) {
+    return ask(PromptKind::Custom, QString::fromUtf16(kApplicationTitle), text, std::move(buttons));
+}
+
+void showMessage(const QString& text) {
+    ask(PromptKind::Plain, QString::fromUtf16(kApplicationTitle), text, {PromptButton::Ok});
+}
+
+void showSystemError(const QString& text, const QString& title) {
+    ask(PromptKind::SystemError, title, text, {PromptButton::Ok});
+}
+
+void reportError(const QString& text) {
+    ask(PromptKind::ErrorReport, QString::fromUtf16(kApplicationTitle), text, {PromptButton::Ok});
+}
+
+}  // namespace korvi

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+namespace korvi {
+
+// The user's regional settings and every conversion that depends on them. Formats use Qt's
+// date/time format letters.
+class Regional {
+public:
+    // Settings read from the system locale.
+    static Regional system();
+    // Fixed settings, for reproducible texts.
+    Regional(QString shortDateFormat, QString longTimeFormat, QChar decimalSeparator,
+             QLocale locale = QLocale::c());
+
+    const QString& shortDateFormat() const { return shortDateFormat_; }
+    const QString& longTimeFormat() const { return longTimeFormat_; }
+    QChar decimalSeparator() const { return decimalSeparator_; }
+    // The separator between the day, month and year of the short date format.
+    QChar dateSeparator() const;
+    const QLocale& locale() const { return locale_; }
+
+    QString shortDate(const QDate& date) const;
+    QString longTime(const QTime& time) const;
+    // The platform's standard date-time text: short date, a blank, long time.
+    QString dateTime(const QDateTime& moment) const;
+
+    // A number as cell text: whole numbers as their digits, others in their shortest general form
+    // with up to 15 significant digits and the regional decimal separator.
+    QString numberText(double value) const;
+    // A truth value as the locale's text.
+    QString booleanText(bool value) const;
+
+    // Text to number under the regional decimal separator: optional sign, digits with at most one
+    // separator, optional exponent; blanks around it are not accepted. Thousands separators are
+    // not accepted.
+    std::optional<double> toFloat(QStringView text) const;
+    // Text to date in the order of the short date format, parts split by its date separator;
+    // two parts take the current year, years of one or two digits fall in 1950..2049.
+    std::optional<QDate> toDate(QStringView text, const QDate& today) const;
+
+    // The conversions' failure texts.
+    static QString notAFloatMessage(const QString& text);
+    static QString notADateMessage(const QString& text);
+
+private:
+    QString shortDateFormat_;
+    QString longTimeFormat_;
+    QChar decimalSeparator_;
+    QLocale locale_;
+};
+
+}  // namespace korvi

@@ -1,0 +1,102 @@
+#pragma once
+
+// Test doubles of the platform seams: scripted prompts, a recording shell, a fixed clock and
+// fixed regional settings. Everything else in tests is the real code.
+
+#include <QDateTime>
+#include <QDir>
+#include <QList>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+
+#include "core/Environment.h"
+
+namespace korvi::test {
+
+// Records every message box; answers from a script (first in, first out), else with the
+// fallback answer.
+class RecordingPrompt final : public Prompt {
+public:
+    PromptButton show(const PromptRequest& request) override {
+        shown.append(request);
+        if (onShow) onShow(request);
+        if (!answers.empty()) {
+            const PromptButton answer = answers.front();
+            answers.pop_front();
+            return answer;
+        }
+        return fallback;
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (const auto& r : shown) out.append(r.text);
+        return out;
+    }
+
+    QList<PromptRequest> shown;
+    std::deque<PromptButton> answers;
+    PromptButton fallback = PromptButton::None;
+    std::function<void(const PromptRequest&)> onShow;
+};
+
+struct ShellCall {
+    QString program;
+    QString parameters;
+};
+
+class RecordingShell final : public Shell {
+public:
+    bool open(const QString& program, const QString& parameters) override {
+        calls.append({program, parameters});
+        return result;
+    }
+    QList<ShellCall> calls;
+    bool result = true;
+};
+
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(QDateTime at) : at(std::move(at)) {}
+    QDateTime now() const override { return at; }
+    QDateTime at;
+};
+
+// Norwegian-style settings: day.month.year, 24-hour time, decimal comma.
+inline Regional norwegianRegional() {
+    return Regional(QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss"), QLatin1Char(','));
+}
+// US-style settings: month/day/year, 12-hour time, decimal point.
+inline Regional usRegional() {
+    return Regional(QStringLiteral("M/d/yyyy"), QStringLiteral("h:mm:ss AP"), QLatin1Char('.'),
+                    QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// Installs the doubles for a test's lifetime and runs it in a fresh temporary working directory
+// (the error log and exports are written to the current directory).
+class TestEnvironment {
+public:
+    explicit TestEnvironment(Regional regional = norwegianRegional(),
+                             QDateTime at = QDateTime(QDate(2024, 5, 26), QTime(9, 41, 7)))
+        : clock(std::move(at)),
+          scope_(Environment{&prompt, &shell, &clock, std::move(regional)}),
+          saved_(QDir::currentPath()) {
+        QDir::setCurrent(dir.path());
+    }
+    ~TestEnvironment() { QDir::setCurrent(saved_); }
+    TestEnvironment(const TestEnvironment&) = delete;
+    TestEnvironment& operator=(const TestEnvironment&) = delete;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    RecordingPrompt prompt;
+    RecordingShell shell;
+    FixedClock clock;
+    QTemporaryDir dir;
+
+private:
+    ScopedEnvironment scope_;
+    QString saved_;
+};
+
+}  // namespace korvi::test
