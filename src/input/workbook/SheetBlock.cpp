@@ -1,0 +1,98 @@
+#include "input/workbook/SheetBlock.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace korvi {
+namespace {
+
+constexpr int kLengthBits = 24;
+constexpr std::uint64_t kLengthMask = (std::uint64_t(1) << kLengthBits) - 1;
+
+std::uint64_t fromDouble(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+double toDouble(std::uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+SheetBlock::SheetBlock(int rows, int cols)
+    : rows_(rows < 0 ? 0 : rows),
+      cols_(cols < 0 ? 0 : cols),
+      kinds_(std::size_t(rows_) * std::size_t(cols_), Kind::Empty),
+      slots_(std::size_t(rows_) * std::size_t(cols_), 0) {}
+
+SheetBlock::Kind SheetBlock::kind(int row, int col) const {
+    return inside(row, col) ? kinds_[at(row, col)] : Kind::Empty;
+}
+
+QStringView SheetBlock::text(int row, int col) const {
+    const Kind k = kind(row, col);
+    if (k != Kind::Text && k != Kind::Error) return {};
+    const std::uint64_t slot = slots_[at(row, col)];
+    return QStringView(texts_.data() + (slot >> kLengthBits), qsizetype(slot & kLengthMask));
+}
+
+double SheetBlock::number(int row, int col) const {
+    const Kind k = kind(row, col);
+    if (k != Kind::Number && k != Kind::Boolean && k != Kind::Date) return 0;
+    return toDouble(slots_[at(row, col)]);
+}
+
+QDateTime SheetBlock::dateTime(int row, int col) const {
+    const double serial = number(row, col);
+    const double days = std::floor(serial);
+    const qint64 ms = qint64(std::llround((serial - days) * 86400000.0));
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
+    return QDateTime(date, QTime(0, 0)).addMSecs(ms);
+}
+
+bool SheetBlock::hasTime(int row, int col) const {
+    const double serial = number(row, col);
+    return std::llround((serial - std::floor(serial)) * 86400000.0) % 86400000 != 0;
+}
+
+void SheetBlock::setString(int row, int col, Kind kind, QStringView text) {
+    if (!inside(row, col)) return;
+    const auto* data = reinterpret_cast<const char16_t*>(text.utf16());
+    const std::uint64_t offset = texts_.size();
+    // Texts longer than 16M code units are cut at the slot's length field; no cell holds that much.
+    const std::uint64_t length = std::min<std::uint64_t>(std::uint64_t(text.size()), kLengthMask);
+    texts_.insert(texts_.end(), data, data + length);
+    kinds_[at(row, col)] = kind;
+    slots_[at(row, col)] = (offset << kLengthBits) | length;
+}
+
+void SheetBlock::setText(int row, int col, QStringView text) { setString(row, col, Kind::Text, text); }
+void SheetBlock::setError(int row, int col, QStringView text) { setString(row, col, Kind::Error, text); }
+
+void SheetBlock::setNumber(int row, int col, double value) {
+    if (!inside(row, col)) return;
+    kinds_[at(row, col)] = Kind::Number;
+    slots_[at(row, col)] = fromDouble(value);
+}
+
+void SheetBlock::setBoolean(int row, int col, bool value) {
+    if (!inside(row, col)) return;
+    kinds_[at(row, col)] = Kind::Boolean;
+    slots_[at(row, col)] = fromDouble(value ? 1.0 : 0.0);
+}
+
+void SheetBlock::setDate(int row, int col, double serial) {
+    if (!inside(row, col)) return;
+    kinds_[at(row, col)] = Kind::Date;
+    slots_[at(row, col)] = fromDouble(serial);
+}
+
+std::size_t SheetBlock::bytes() const {
+    return kinds_.capacity() + slots_.capacity() * 8 + texts_.capacity() * 2;
+}
+
+}  // namespace korvi

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <vector>
+
+namespace korvi {
+
+// The values of a rectangle of one worksheet, from its first cell (row 1, column 1) to
+// (rows, cols), indexed from 1 as the automation array of the Excel server is. Values keep their
+// kind; turning them into cell text belongs to the sheet reader. Stored compactly: one kind byte
+// and one 8-byte slot per cell, texts in one shared buffer.
+class SheetBlock {
+public:
+    enum class Kind : std::uint8_t { Empty, Text, Number, Boolean, Error, Date };
+
+    SheetBlock() = default;
+    SheetBlock(int rows, int cols);
+
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+
+    // Outside the rectangle every cell is Empty.
+    Kind kind(int row, int col) const;
+    // Text: the text; Error: the error's own text, such as "#DIV/0!" or "#N/A".
+    QStringView text(int row, int col) const;
+    // Number: the value; Boolean: 1 or 0; Date: the serial number (days since 1899-12-30).
+    double number(int row, int col) const;
+    bool boolean(int row, int col) const { return number(row, col) != 0; }
+    // Date: the moment the serial number names; whether it has a time of day.
+    QDateTime dateTime(int row, int col) const;
+    bool hasTime(int row, int col) const;
+
+    void setText(int row, int col, QStringView text);
+    void setError(int row, int col, QStringView text);
+    void setNumber(int row, int col, double value);
+    void setBoolean(int row, int col, bool value);
+    // `serial` counts days from 1899-12-30 (the 1900 date system after Excel's leap-year bug);
+    // readers of 1904-system workbooks add 1462 first.
+    void setDate(int row, int col, double serial);
+
+    std::size_t bytes() const;
+
+private:
+    std::size_t at(int row, int col) const { return std::size_t(row - 1) * std::size_t(cols_) + std::size_t(col - 1); }
+    bool inside(int row, int col) const { return row >= 1 && col >= 1 && row <= rows_ && col <= cols_; }
+    void setString(int row, int col, Kind kind, QStringView text);
+
+    int rows_ = 0;
+    int cols_ = 0;
+    std::vector<Kind> kinds_;
+    std::vector<std::uint64_t> slots_;  // a double, or a text's offset (high 40 bits) and length
+    std::vector<char16_t> texts_;
+};
+
+}  // namespace korvi
