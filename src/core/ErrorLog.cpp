@@ -1,6 +1,7 @@
 #include "core/ErrorLog.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/Error.h"
 #include "core/Prompt.h"
@@ -12,11 +13,14 @@ const QString kErrorTitle = QStringLiteral("Error");
 
 QString logName() { return QString::fromUtf16(kErrorLogFileName); }
 
+// Follows links: a link to a missing file is no file.
+bool logExists() { return QFileInfo(logName()).exists(); }
+
 }  // namespace
 
 void ResetLogFile() {
     QFile file(logName());
-    const QString diagnostic = file.exists() ? QStringLiteral("ResetLogFile, FileExists true")
+    const QString diagnostic = logExists() ? QStringLiteral("ResetLogFile, FileExists true")
                                              : QStringLiteral("ResetLogFile, FileExists false");
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         showSystemError(QStringLiteral("File not opened"), kErrorTitle);
@@ -29,7 +33,7 @@ void ResetLogFile() {
 
 void writeToLogFile(const QString& text) {
     QFile file(logName());
-    const bool exists = file.exists();
+    const bool exists = logExists();
     const QString diagnostic = exists ? QStringLiteral("writeToLogFile, FileExists true")
                                       : QStringLiteral("writeToLogFile, FileExists false");
     const QIODevice::OpenMode mode =

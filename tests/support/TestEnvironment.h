@@ -9,8 +9,14 @@
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
+#include <ostream>
 
 #include "core/Environment.h"
+
+// Readable failure messages for Qt strings.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace korvi::test {
 

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QDir>
+
+#include "core/Error.h"
+#include "core/ErrorLog.h"
+#include "support/TestEnvironment.h"
+
+using namespace korvi;
+
+namespace {
+
+QByteArray logBytes() {
+    QFile f(QString::fromUtf16(kErrorLogFileName));
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+    return f.readAll();
+}
+
+}  // namespace
+
+TEST(ErrorLog, EntriesAreTheTextsFollowedByCrLfInUtf8WithoutByteOrderMark) {
+    struct Case {
+        const char* name;
+        QStringList texts;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"one entry", {QStringLiteral("abc")}, "abc\r\n"},
+        {"second call appends", {QStringLiteral("a"), QStringLiteral("b")}, "a\r\nb\r\n"},
+        {"empty text is an empty line", {QString()}, "\r\n"},
+        {"letters outside ASCII", {QStringLiteral("æøå ÆØÅ")}, "\xc3\xa6\xc3\xb8\xc3\xa5 \xc3\x86\xc3\x98\xc3\x85\r\n"},
+        {"own line break kept, CR LF still added", {QStringLiteral("x\r\n")}, "x\r\n\r\n"},
+        {"LF CR inside a text is written unchanged", {QStringLiteral("y\n\r")}, "y\n\r\r\n"},
+    };
+    for (const Case& c : cases) {
+        test::TestEnvironment environment;
+        for (const QString& t : c.texts) writeToLogFile(t);
+        EXPECT_EQ(logBytes(), c.bytes) << c.name;
+        EXPECT_TRUE(environment.prompt.shown.isEmpty()) << c.name;
+    }
+}
+
+TEST(ErrorLog, ResetCreatesAnEmptyFileOrEmptiesTheOldOne) {
+    test::TestEnvironment environment;
+    ResetLogFile();
+    EXPECT_EQ(logBytes(), QByteArray());
+    writeToLogFile(QStringLiteral("check report"));
+    writeToLogFile(QStringLiteral("script"));
+    ResetLogFile();
+    EXPECT_EQ(logBytes(), QByteArray());
+    writeToLogFile(QStringLiteral("next"));
+    EXPECT_EQ(logBytes(), QByteArray("next\r\n"));
+}
+
+// A folder in the log's place cannot be opened as a file, whatever the user's rights; a link to a
+// file in a missing folder cannot be created and does not count as an existing file.
+TEST(ErrorLog, FailedOpenShowsTheErrorBoxesAndRaisesTheIoError) {
+    struct Case {
+        const char* name;
+        bool blockWithFolder;  // else a dangling link
+        bool reset;
+        QStringList boxes;
+        int code;
+    };
+    const Case cases[] = {
+        {"append to a log that cannot be opened", true, false,
+         {"File not opened", "writeToLogFile, FileExists true", "Log data: lost line"}, 105},
+        {"create a log that cannot be created", false, false,
+         {"File not opened", "writeToLogFile, FileExists false", "Log data: lost line"}, 105},
+        {"reset a log that cannot be opened", true, true,
+         {"File not opened", "ResetLogFile, FileExists true"}, 103},
+        {"reset a log that cannot be created", false, true,
+         {"File not opened", "ResetLogFile, FileExists false"}, 103},
+    };
+    for (const Case& c : cases) {
+        test::TestEnvironment environment;
+        const QString name = QString::fromUtf16(kErrorLogFileName);
+        if (c.blockWithFolder)
+            ASSERT_TRUE(QDir().mkdir(name));
+        else
+            ASSERT_TRUE(QFile::link(environment.path(QStringLiteral("missing/folder/log.txt")), name));
+        try {
+            if (c.reset)
+                ResetLogFile();
+            else
+                writeToLogFile(QStringLiteral("lost line"));
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.name;
+            EXPECT_EQ(e.text(), QStringLiteral("I/O error %1").arg(c.code)) << c.name;
+        }
+        EXPECT_EQ(environment.prompt.texts(), c.boxes) << c.name;
+        for (const auto& box : environment.prompt.shown) {
+            EXPECT_EQ(box.title, QStringLiteral("Error"));
+            EXPECT_EQ(box.kind, PromptKind::SystemError);
+            EXPECT_EQ(box.buttons, QList<PromptButton>{PromptButton::Ok});
+        }
+    }
+}

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
+#include "app/StringGrid.h"
+#include "support/TestEnvironment.h"
+
+using namespace korvi;
+
+namespace {
+
+void activate(QWidget& w) {
+    QEvent event(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &event);
+}
+
+}  // namespace
+
+TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
+    test::TestEnvironment environment;
+    Tfrmmain w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Importer"));
+    for (const char* name : {"btnDarwinCoreImportVascularPlant", "btnDarwinCoreImportEnto",
+                             "btnDarwinCoreImportAlgae", "btnDarwinCoreImportSopp",
+                             "btnDarwinCoreImportLav", "btnDarwinCoreImportMose", "btnCreateSQL",
+                             "edtExcelSheetCount", "ToolButtonPrior", "ToolButtonNext"}) {
+        auto* widget = w.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_FALSE(widget->isEnabled()) << name;
+    }
+    for (const char* name : {"mnuDCIVascularPlant", "mnuDCIEntomology", "mnuDCIAlge", "mnuDCISopp",
+                             "mnuDCILav", "mnuDCIMose", "mnuCreateSQL"}) {
+        auto* action = w.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_FALSE(action->isEnabled()) << name;
+    }
+    for (const char* name : {"mnuOpenInputFile", "mnuExit", "mnuShowHelp", "mnuShowAbout"})
+        EXPECT_TRUE(w.findChild<QAction*>(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const char* name : {"cmbExcelSheetName", "ToolButtonOpenInputFile", "ToolButtonExit",
+                             "chkbHideEmptyColumns"})
+        EXPECT_TRUE(w.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const char* name : {"Label5", "Label2", "LabelMaxSheetCount"})
+        EXPECT_FALSE(w.findChild<QLabel*>(QString::fromLatin1(name))->isEnabled()) << name;
+
+    EXPECT_TRUE(w.chkbHideEmptyColumns->isChecked());
+    EXPECT_EQ(w.chkbHideEmptyColumns->text(), QStringLiteral("Hide empty data columns "));
+    EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("1"));
+    EXPECT_TRUE(w.edtExcelSheetCount->isReadOnly());
+    EXPECT_EQ(w.LabelMaxSheetCount->text(), QStringLiteral("    "));
+    EXPECT_TRUE(w.stgReadControlsFile->isHidden());
+    EXPECT_TRUE(w.pnlPleaseWait->isHidden());
+    EXPECT_EQ(w.pnlPleaseWait->text(), QStringLiteral("Please wait..."));
+    EXPECT_EQ(w.Timer1->interval(), 600000);
+    EXPECT_TRUE(w.Timer1->isActive());
+    for (int i = 0; i < Tfrmmain::kStatusPanels; ++i) EXPECT_EQ(w.statusPanel(i), QString()) << i;
+    for (QToolButton* b : {w.ToolButtonOpenInputFile, w.ToolButtonExit, w.ToolButtonPrior, w.ToolButtonNext})
+        EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+}
+
+TEST(MainWindow, ImportButtonsStandInOrderWithTheirCaptions) {
+    test::TestEnvironment environment;
+    Tfrmmain w;
+    auto* bar = w.findChild<QToolBar*>(QStringLiteral("ToolBar2"));
+    ASSERT_NE(bar, nullptr);
+    QStringList captions;
+    for (QPushButton* b : bar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        captions << b->text();
+        EXPECT_EQ(b->size(), QSize(114, 21));
+    }
+    EXPECT_EQ(captions, (QStringList{"&DCI Vascular Plant", "DCI &Entomology", "DCI &Algae",
+                                     "DCI &Sopp", "DCI &Lav", "DCI &Mose"}));
+    QStringList menus;
+    for (QAction* a : w.menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Import", "&Functions", "&Help"}));
+}
+
+TEST(MainWindow, StatusRefreshWritesTheFivePanelsFromTheClock) {
+    struct Case {
+        QDate date;
+        const char* weekday;
+    };
+    const Case cases[] = {{QDate(2024, 5, 26), "Day :- Sunday"},
+                          {QDate(2024, 5, 25), "Day :- Saturday"},
+                          {QDate(2024, 5, 22), "Day :- Wednesday"}};
+    for (const Case& c : cases) {
+        test::TestEnvironment environment(test::norwegianRegional(), QDateTime(c.date, QTime(9, 41, 7)));
+        Tfrmmain w;
+        activate(w);
+        EXPECT_EQ(w.statusPanel(0), QStringLiteral(" Application:- gui_main_window_test"));
+        EXPECT_EQ(w.statusPanel(1), QStringLiteral("Version:- 2.1.3.10"));
+        EXPECT_EQ(w.statusPanel(2), QStringLiteral("Date :- ") + c.date.toString(QStringLiteral("dd.MM.yyyy")));
+        EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 09:41:07"));
+        EXPECT_EQ(w.statusPanel(4), QString::fromLatin1(c.weekday));
+        EXPECT_EQ(w.statusPanel(5), QString());
+        EXPECT_EQ(w.statusPanel(6), QString());
+    }
+}
+
+TEST(MainWindow, TimeStaysUntilTheNextActivationOrTick) {
+    test::TestEnvironment environment(test::usRegional(), QDateTime(QDate(2024, 5, 26), QTime(9, 41, 7)));
+    Tfrmmain w;
+    activate(w);
+    EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 9:41:07 AM"));
+    environment.clock.at = environment.clock.at.addSecs(125);
+    EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 9:41:07 AM"));
+    activate(w);  // e.g. a window opened from the main window closed
+    EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 9:43:12 AM"));
+    environment.clock.at = environment.clock.at.addSecs(600);
+    emit w.Timer1->timeout();
+    EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 9:53:12 AM"));
+    EXPECT_EQ(w.statusPanel(2), QStringLiteral("Date :- 5/26/2024"));
+}
+
+TEST(MainWindow, ExitAnsweredNoKeepsEverything) {
+    test::TestEnvironment environment;
+    environment.prompt.answers = {PromptButton::No};
+    Tfrmmain w;
+    w.inputTable().setCell(1, 1, u"kept");
+    w.stgReadControlsFile->show();
+    bool quitRequested = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quitRequested = true; });
+    w.mnuExit->trigger();
+    ASSERT_EQ(environment.prompt.shown.size(), 1);
+    const PromptRequest& box = environment.prompt.shown.front();
+    EXPECT_EQ(box.text, QStringLiteral("Do you want to exit from Application..?"));
+    EXPECT_EQ(box.title, QStringLiteral("Information"));
+    EXPECT_EQ(box.kind, PromptKind::Information);
+    EXPECT_EQ(box.buttons, (QList<PromptButton>{PromptButton::Yes, PromptButton::No}));
+    EXPECT_FALSE(quitRequested);
+    EXPECT_EQ(w.inputTable().cell(1, 1), QStringLiteral("kept"));
+    EXPECT_FALSE(w.stgReadControlsFile->isHidden());
+}
+
+TEST(MainWindow, HelpShowsItsNotice) {
+    test::TestEnvironment environment;
+    Tfrmmain w;
+    w.mnuShowHelp->trigger();
+    ASSERT_EQ(environment.prompt.shown.size(), 1);
+    EXPECT_EQ(environment.prompt.shown.front().text,
+              QStringLiteral("Please refer the user manual for complete help."));
+    EXPECT_EQ(environment.prompt.shown.front().title, QStringLiteral("Information"));
+    EXPECT_EQ(environment.prompt.shown.front().buttons, QList<PromptButton>{PromptButton::Ok});
+}
+
+TEST(MainWindow, AboutBoxShowsTheVersionWithABlankOnEachSideAndClosesOnAClick) {
+    test::TestEnvironment environment;
+    Tfrmmain w;
+    TfrmAboutBox about(w, &w);
+    w.setAboutBox(&about);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(about.lblVersion->text(), QStringLiteral(" 2.1.3.10 "));
+    EXPECT_EQ(about.lblVersion->pos(), QPoint(416, 272));
+    EXPECT_EQ(about.size(), QSize(584, 353));
+    int shown = 0;
+    QTimer::singleShot(0, &about, [&] {
+        ++shown;
+        EXPECT_TRUE(about.isVisible());
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(about.Image1, &press);
+        QApplication::sendEvent(about.Image1, &release);
+    });
+    w.mnuShowAbout->trigger();  // modal; the click above ends it
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(about.isVisible());
+    // The same box serves again.
+    QTimer::singleShot(0, &about, [&] { ++shown; about.close(); });
+    w.mnuShowAbout->trigger();
+    EXPECT_EQ(shown, 2);
+}
+
+TEST(MainWindow, LoadedCommandsEnableTheImportAndSqlCommands) {
+    test::TestEnvironment environment;
+    Tfrmmain w;
+    w.enableLoadedCommands();
+    EXPECT_TRUE(w.btnCreateSQL->isEnabled());
+    EXPECT_TRUE(w.mnuCreateSQL->isEnabled());
+    EXPECT_TRUE(w.btnDarwinCoreImportMose->isEnabled());
+    EXPECT_TRUE(w.mnuDCIAlge->isEnabled());
+    EXPECT_TRUE(w.edtExcelSheetCount->isEnabled());
+    EXPECT_FALSE(w.ToolButtonNext->isEnabled());  // only a workbook read enables the sheet buttons
+}
+
+TEST(MainWindow, PleaseWaitShowsAndHides) {
+    test::TestEnvironment environment;
+    Tfrmmain w;
+    w.show();
+    w.setPleaseWaitVisible(true);
+    EXPECT_TRUE(w.pleaseWaitVisible());
+    w.setPleaseWaitVisible(false);
+    EXPECT_FALSE(w.pleaseWaitVisible());
+}
