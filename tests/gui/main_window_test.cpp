@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -119,7 +120,12 @@ TEST(MainWindow, TimeStaysUntilTheNextActivationOrTick) {
     activate(w);  // e.g. a window opened from the main window closed
     EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 9:43:12 AM"));
     environment.clock.at = environment.clock.at.addSecs(600);
-    emit w.Timer1->timeout();
+    // The timer's own tick, made short for the test.
+    w.Timer1->setInterval(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (w.statusPanel(3) != QStringLiteral("Time :- 9:53:12 AM") && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 9:53:12 AM"));
     EXPECT_EQ(w.statusPanel(2), QStringLiteral("Date :- 5/26/2024"));
 }
