@@ -76,6 +76,9 @@ TfrmAboutBox::TfrmAboutBox(Tfrmmain& main, QWidget* parent) : QDialog(parent) {
     lblVersion = new QLabel(this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblVersion->move(416, 272);
+    QFont versionFont(QStringLiteral("Arial"));
+    versionFont.setPixelSize(16);
+    lblVersion->setFont(versionFont);
     QPalette palette = lblVersion->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     lblVersion->setPalette(palette);

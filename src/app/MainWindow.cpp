@@ -215,6 +215,8 @@ void Tfrmmain::buildToolBars() {
     bar3->addWidget(btnCreateSQL);
     connect(btnCreateSQL, &QPushButton::clicked, this, guarded(&Tfrmmain::btnCreateSQLClick));
 
+    // The import buttons take a band of their own, so that they stay whole on narrow screens.
+    addToolBarBreak(Qt::TopToolBarArea);
     auto* bar2 = new QToolBar(QStringLiteral("ToolBar2"), this);
     bar2->setObjectName(QStringLiteral("ToolBar2"));
     addToolBar(Qt::TopToolBarArea, bar2);
@@ -339,7 +341,11 @@ void Tfrmmain::Timer1Timer() {
 }
 
 bool Tfrmmain::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) runHandler([this] { Timer1Timer(); });
+    // Activation refreshes the status; the first showing counts as one even where no window
+    // manager activates the window.
+    const bool firstShow = event->type() == QEvent::Show && !shownOnce_;
+    if (event->type() == QEvent::Show) shownOnce_ = true;
+    if (event->type() == QEvent::WindowActivate || firstShow) runHandler([this] { Timer1Timer(); });
     return QMainWindow::event(event);
 }
 

@@ -125,6 +125,7 @@ private:
     InputTable table_;
     std::array<QLabel*, kStatusPanels> panels_{};
     TfrmAboutBox* aboutBox_ = nullptr;
+    bool shownOnce_ = false;
 };
 
 // The program-wide instance.
