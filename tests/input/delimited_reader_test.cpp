@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "core/InputTable.h"
+#include "input/DelimitedReader.h"
+#include "support/TestEnvironment.h"
+
+using korvi::CountFields;
+using korvi::DelimitedFileError;
+using korvi::DelimitedResult;
+using korvi::ExtractField;
+using korvi::InputTable;
+using korvi::PromptKind;
+using korvi::ReadDelimitedFile;
+using korvi::test::TestEnvironment;
+
+namespace {
+
+using Rows = std::vector<QStringList>;
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Every cell inside the table's extent, row by row.
+Rows contents(const InputTable& t) {
+    Rows rows;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < t.colCount(); ++c) row.append(t.cell(c, r));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QString show(const Rows& rows) {
+    QStringList lines;
+    for (const QStringList& r : rows)
+        lines.append(QLatin1Char('[') + r.join(QLatin1Char('|')) + QLatin1Char(']'));
+    return lines.join(QLatin1Char(' '));
+}
+
+struct Case {
+    const char* name;
+    QByteArray bytes;
+    QChar separator;
+    Rows expected;
+};
+
+}  // namespace
+
+TEST(DelimitedReader, FillsTheTableAsTheFileSays) {
+    const QChar semi(u';');
+    const QString bom = QString(QChar(0xFEFF));
+    const Case cases[] = {
+        {"separators at the end and in a row give empty fields",
+         "h1;h2;h3;h4\na;;b;\n",
+         semi,
+         {{"h1", "h2", "h3", "h4"}, {"a", "", "b", ""}}},
+        {"a line of two separators is a row of three empty cells",
+         "x;y;z\n;;\n",
+         semi,
+         {{"x", "y", "z"}, {"", "", ""}}},
+        {"a tab line of tabs and blanks is blank",
+         "a\tb\n\t \t\nc\td\n",
+         QChar(u'\t'),
+         {{"a", "b"}, {"c", "d"}}},
+        {"quotes do not protect a separator",
+         "n;m\n\"x;y\";z\n",
+         semi,
+         {{"n", "m", ""}, {"\"x", "y\"", "z"}}},
+        {"blanks around every field go",
+         "  a ; b\t;c  \n 1;  2 ; 3\n",
+         semi,
+         {{"a", "b", "c"}, {"1", "2", "3"}}},
+        {"blank lines give no rows and keep the order",
+         "h\n\n   \nr1\n\t\nr2\n\n",
+         semi,
+         {{"h"}, {"r1"}, {"r2"}}},
+        {"CR LF line ends", "a;b\r\nc;d\r\n", semi, {{"a", "b"}, {"c", "d"}}},
+        {"a CR inside a line is text", "a\rb;c\n", semi, {{"a\rb", "c"}}},
+        {"the last line needs no line end", "a;b\nc;d", semi, {{"a", "b"}, {"c", "d"}}},
+        {"a shorter last line keeps the header's later columns",
+         "id;name;place\n1;Picea;Oslo\n2;Pinus\n",
+         semi,
+         {{"id", "name", "place"}, {"1", "Picea", "Oslo"}, {"2", "Pinus", ""}}},
+        {"a longer later line widens the table with an empty name",
+         "a\n1;2\n3\n",
+         semi,
+         {{"a", ""}, {"1", "2"}, {"3", ""}}},
+        {"an empty file is one empty cell", "", semi, {{""}}},
+        {"blank lines only are one empty cell", "\n  \r\n\t\n", semi, {{""}}},
+        {"a byte-order mark stays in the first cell",
+         "\xEF\xBB\xBFgenus;species\nA;b\n",
+         semi,
+         {{bom + "genus", "species"}, {"A", "b"}}},
+        {"a line of a byte-order mark only is not blank",
+         "\xEF\xBB\xBF\nx\n",
+         semi,
+         {{bom}, {"x"}}},
+        {"letters beyond ASCII and beyond the BMP",
+         "Æ,ø,å\n\xF0\x9F\x90\x9D,\xE2\x82\xAC,z\n",
+         QChar(u','),
+         {{"Æ", "ø", "å"}, {QString::fromUtf8("\xF0\x9F\x90\x9D"), "€", "z"}}},
+        {"every listed separator", "a|b|c\n", QChar(u'|'), {{"a", "b", "c"}}},
+        {"the dot separator cuts decimals", "1.5\n", QChar(u'.'), {{"1", "5"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment e;
+        const QString path = e.path(QStringLiteral("in.txt"));
+        writeFile(path, c.bytes);
+        InputTable t;
+        ASSERT_EQ(ReadDelimitedFile(t, path, c.separator), DelimitedResult::Loaded);
+        const Rows got = contents(t);
+        EXPECT_EQ(got, c.expected) << show(got).toStdString();
+        EXPECT_TRUE(e.prompt.shown.isEmpty());
+    }
+}
+
+TEST(DelimitedReader, ReadsLongLinesAndManyFieldsWhole) {
+    TestEnvironment e;
+    // 70,000 characters in one field and 1,500 fields in a line: nothing is cut.
+    const QByteArray longField(70000, 'x');
+    QByteArray manyFields;
+    for (int k = 0; k < 1500; ++k) manyFields += (k ? ";" : "") + QByteArray::number(k);
+    const QString path = e.path(QStringLiteral("wide.csv"));
+    writeFile(path, manyFields + "\n" + longField + ";end\n");
+    InputTable t;
+    ASSERT_EQ(ReadDelimitedFile(t, path, u';'), DelimitedResult::Loaded);
+    EXPECT_EQ(t.colCount(), 1500);
+    EXPECT_EQ(t.rowCount(), 2);
+    EXPECT_EQ(t.cell(1499, 0), QStringLiteral("1499"));
+    EXPECT_EQ(t.cell(0, 1).size(), 70000);
+    EXPECT_EQ(t.cell(1, 1), QStringLiteral("end"));
+}
+
+TEST(DelimitedReader, ANewLoadLeavesNoTraceOfTheEarlierOne) {
+    TestEnvironment e;
+    const QString big = e.path(QStringLiteral("big.csv"));
+    const QString small = e.path(QStringLiteral("small.csv"));
+    writeFile(big, "a;b;c;d\n1;2;3;4\n5;6;7;8\n9;10;11;12\n");
+    writeFile(small, "x;y\n1\n");
+    InputTable t;
+    ASSERT_EQ(ReadDelimitedFile(t, big, u';'), DelimitedResult::Loaded);
+    ASSERT_EQ(ReadDelimitedFile(t, small, u';'), DelimitedResult::Loaded);
+    EXPECT_EQ(contents(t), (Rows{{"x", "y"}, {"1", ""}}));
+    // Cells outside the new extent were cleared too.
+    t.setRowCount(4);
+    t.setColCount(4);
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const bool loaded = (r == 0 && c < 2) || (r == 1 && c == 0);
+            if (!loaded) {
+                EXPECT_EQ(t.cell(c, r), QString()) << c << "," << r;
+            }
+        }
+    }
+    // No row is fixed after a delimited load; the first column stays fixed.
+    EXPECT_EQ(t.fixedRows(), 0);
+    EXPECT_EQ(t.fixedCols(), 1);
+}
+
+TEST(DelimitedReader, RefusesBytesThatAreNotUtf8AndLeavesTheTable) {
+    struct Bad {
+        const char* name;
+        QByteArray third;  // the bad third line
+    };
+    const Bad bad[] = {
+        {"Latin-1 letter",
+         "K\xF8"
+         "benhavn;x"},
+        {"lone continuation byte", "a\x80;b"},
+        {"overlong form", "\xC0\xAF;b"},
+        {"surrogate half", "\xED\xA0\x80;b"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80;b"},
+        {"sequence cut at the end of the file", "a;\xE2\x82"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        TestEnvironment e;
+        const QString good = e.path(QStringLiteral("good.csv"));
+        writeFile(good, "keep;me\n1;2\n");
+        const QString path = e.path(QStringLiteral("latin.csv"));
+        writeFile(path, "h1;h2\r\n\r\n" + b.third);
+        InputTable t;
+        ASSERT_EQ(ReadDelimitedFile(t, good, u';'), DelimitedResult::Loaded);
+        try {
+            ReadDelimitedFile(t, path, u';');
+            ADD_FAILURE() << "no error";
+        } catch (const DelimitedFileError& error) {
+            EXPECT_EQ(error.line(), 3);
+            EXPECT_TRUE(error.text().contains(QStringLiteral("line 3")))
+                << error.text().toStdString();
+            EXPECT_TRUE(error.text().contains(path)) << error.text().toStdString();
+        }
+        EXPECT_EQ(contents(t), (Rows{{"keep", "me"}, {"1", "2"}}));
+    }
+}
+
+TEST(DelimitedReader, AFileThatCannotBeOpenedIsReportedAndChangesNothing) {
+    TestEnvironment e;
+    const QString good = e.path(QStringLiteral("good.csv"));
+    writeFile(good, "a;b\n");
+    for (const QString& path : {e.path(QStringLiteral("missing.csv")), e.dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        InputTable t;
+        ASSERT_EQ(ReadDelimitedFile(t, good, u';'), DelimitedResult::Loaded);
+        e.prompt.shown.clear();
+        EXPECT_EQ(ReadDelimitedFile(t, path, u';'), DelimitedResult::NotOpened);
+        ASSERT_EQ(e.prompt.shown.size(), 1);
+        EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::SystemError);
+        EXPECT_EQ(e.prompt.shown[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(e.prompt.shown[0].text, QStringLiteral("File not opened"));
+        EXPECT_EQ(contents(t), (Rows{{"a", "b"}}));
+    }
+}
+
+TEST(DelimitedReader, CountAndExtractFields) {
+    struct Field {
+        const char* line;
+        int count;
+        std::vector<const char*> fields;  // ExtractField(1..count+1); the one past the end is empty
+    };
+    const Field cases[] = {
+        {"", 0, {""}},
+        {"a", 1, {"a", ""}},
+        {"a;;b;", 4, {"a", "", "b", "", ""}},
+        {";", 2, {"", "", ""}},
+        {" x ; y", 2, {" x ", " y", ""}},
+    };
+    for (const Field& c : cases) {
+        const QString line = QString::fromUtf8(c.line);
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(CountFields(line, u';'), c.count);
+        for (std::size_t k = 0; k < c.fields.size(); ++k)
+            EXPECT_EQ(ExtractField(int(k) + 1, line, u';').toString(),
+                      QString::fromUtf8(c.fields[k]))
+                << k + 1;
+        EXPECT_TRUE(ExtractField(0, line, u';').isEmpty());
+    }
+}
