@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include "core/Error.h"
+
+namespace korvi {
+
+// The schema that the import works in.
+inline constexpr const char16_t* kImportSchemaName = u"KORVI_DARWIN_CORE_IMPORT";
+
+// A column header that cannot be sent to the database as an argument name.
+class ColumnNameError : public Error {
+public:
+    using Error::Error;
+};
+
+// The SQL text of one staged cell value: trimmed; NULL when nothing is left, otherwise the value
+// in single quotes with every quote inside doubled.
+QString importValueLiteral(QStringView cell);
+// Appends the literal to `out` without building a temporary string.
+void appendImportValueLiteral(QString& out, QStringView cell);
+
+// True when the text is a plain identifier: a letter first, then letters, digits, _, $ or #, at
+// most 128 characters.
+bool isPlainIdentifier(QStringView name);
+
+// Builds the staging call of one data row. The headers are checked once, up front: each one,
+// trimmed, must be a plain identifier, otherwise ColumnNameError names it. Headers are then used
+// unchanged (blanks and case kept) after "i_".
+class RowCallBuilder {
+public:
+    RowCallBuilder(QString schemaName, QStringList headers, int collectionId);
+
+    int columnCount() const { return int(headers_.size()); }
+    // Appends the call for a row whose cells are given by `cell(col)`.
+    template <typename CellAt>
+    void append(QString& out, CellAt&& cell) const {
+        out += prefix_;
+        for (qsizetype c = 0; c < headers_.size(); ++c) {
+            out += argNames_[c];
+            appendImportValueLiteral(out, cell(int(c)));
+            out += QLatin1Char(',');
+        }
+        out += suffix_;
+    }
+    template <typename CellAt>
+    QString build(CellAt&& cell) const {
+        QString out;
+        append(out, std::forward<CellAt>(cell));
+        return out;
+    }
+
+private:
+    QStringList headers_;
+    QStringList argNames_;  // "i_" + header + " => "
+    QString prefix_;
+    QString suffix_;
+};
+
+// Statement texts of the import.
+QString deleteProgressStatement();
+QString progressStepStatement(const QString& stepText);
+QString deleteStagingStatement(const QString& schemaName);
+QString executionFlowStatement(const QString& schemaName, int collectionId);
+QString commitAllStatement(const QString& schemaName);
+// A staging block as it is sent: "begin  " + the batch text + " end;".
+QString stagingBlockStatement(const QString& batchText);
+
+// The selects of the four datasets.
+QString darwinCoreSelect(const QString& schemaName);
+QString metadataSelect(const QString& schemaName);
+QString completeErrorSelect(const QString& schemaName);
+QString partialErrorSelect(const QString& schemaName);
+
+// The progress step texts of an import, in the order they are recorded.
+namespace step {
+inline constexpr const char* kStart = "Start of import.";
+inline constexpr const char* kCheck = "Check column names and data type of input file.";
+inline constexpr const char* kDelete = "Delete temp_import_values values.";
+inline constexpr const char* kInsert = "Start inserting values from Excel sheet to temp_import_values table.";
+inline constexpr const char* kFlow = "Start PKG_EXECUTION_FLOW.EXECUTION_STEPS.";
+inline constexpr const char* kRollback = "Rollbck for main error and end of import.";
+inline constexpr const char* kOpenComplete = "Open CompleteError dataset.";
+inline constexpr const char* kOpenPartial = "Open PartialError dataset.";
+inline constexpr const char* kOpenDarwinCore = "Open DarwinCore dataset.";
+inline constexpr const char* kTabOrder = "Order of tabs to show data.";
+inline constexpr const char* kEnd = "End of import.";
+}  // namespace step
+
+}  // namespace korvi

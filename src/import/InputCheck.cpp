@@ -1,0 +1,218 @@
+#include "import/InputCheck.h"
+
+#include "core/Environment.h"
+#include "core/ErrorLog.h"
+#include "core/InputTable.h"
+#include "core/Trim.h"
+#include "import/Session.h"
+
+namespace korvi {
+namespace {
+
+const QString kLineEnd = QStringLiteral("\n\r");
+
+QString points(int count) { return QString(count, QLatin1Char('.')); }
+
+QString fieldText(const QVariant& value) {
+    if (value.isNull()) return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return env().regional.numberText(value.toDouble());
+    case QMetaType::QDate:
+        return env().regional.shortDate(value.toDate());
+    case QMetaType::QDateTime:
+        return env().regional.dateTime(value.toDateTime());
+    default:
+        return value.toString();
+    }
+}
+
+// Text to integer: optional leading blanks, an optional sign, decimal digits.
+int toInteger(const QString& text) {
+    QStringView view(text);
+    qsizetype i = 0;
+    while (i < view.size() && view[i] == u' ') ++i;
+    bool negative = false;
+    if (i < view.size() && (view[i] == u'+' || view[i] == u'-')) negative = view[i++] == u'-';
+    const qsizetype firstDigit = i;
+    long long value = 0;
+    for (; i < view.size(); ++i) {
+        const char16_t c = view[i].unicode();
+        if (c < u'0' || c > u'9') break;
+        value = value * 10 + (c - u'0');
+        if (value > 2147483648LL) break;
+    }
+    if (i == firstDigit || i != view.size() || value > 2147483647LL + (negative ? 1 : 0))
+        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return int(negative ? -value : value);
+}
+
+bool isUpperASCIIEqual(QStringView normalizedText, const char* word) {
+    return normalizedText == QLatin1String(word);
+}
+
+struct PreparedRow {
+    const MetadataRow* row;
+    QString name;  // normalised COLUMN_NAME
+    bool mandatory;
+    bool number;
+    bool date;
+    bool processed;
+};
+
+}  // namespace
+
+std::vector<MetadataRow> metadataRows(const Dataset& metadata) {
+    const char* names[6] = {"COLUMN_NAME", "DATA_TYPE", "DATA_LENGTH", "NULLABLE", "OPTIONAL", "PROCESSED"};
+    int index[6];
+    for (int i = 0; i < 6; ++i) {
+        index[i] = -1;
+        for (qsizetype c = 0; c < metadata.columns.size() && index[i] < 0; ++c)
+            if (metadata.columns[c].compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+                index[i] = int(c);
+        if (index[i] < 0)
+            throw Error(QStringLiteral("Field '%1' not found").arg(QString::fromLatin1(names[i])));
+    }
+    std::vector<MetadataRow> out;
+    out.reserve(metadata.rows.size());
+    for (const auto& r : metadata.rows) {
+        auto at = [&](int i) {
+            const auto col = std::size_t(index[i]);
+            return col < r.size() ? fieldText(r[col]) : QString();
+        };
+        out.push_back({at(0), at(1), at(2), at(3), at(4), at(5)});
+    }
+    return out;
+}
+
+void ShowError() {
+    env().shell->open(QString::fromUtf16(kTextEditorProgram),
+                      QLatin1Char('"') + QString::fromUtf16(kErrorLogFileName) + QLatin1Char('"'));
+}
+
+void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& table) {
+    const Environment& e = env();
+    std::vector<PreparedRow> rows;
+    rows.reserve(metadata.size());
+    for (const MetadataRow& m : metadata) {
+        const QString type = normalized(m.dataType);
+        rows.push_back({&m, normalized(m.columnName), isUpperASCIIEqual(normalized(m.nullable), "N"),
+                        isUpperASCIIEqual(type, "NUMBER"), isUpperASCIIEqual(type, "DATE"),
+                        isUpperASCIIEqual(normalized(m.processed), "Y")});
+    }
+    const int cols = table.columnCount();
+    const int lastRow = table.rowCount() - 1;
+    QStringList headers;
+    QStringList names;
+    for (int c = 0; c < cols; ++c) {
+        headers.append(table.cell(c, 0));
+        names.append(normalized(headers.last()));
+    }
+
+    ResetLogFile();
+    writeToLogFile(points(90) + kLineEnd);
+    writeToLogFile(points(53) + QStringLiteral("Error in Excel file") + points(38) + kLineEnd);
+    writeToLogFile(QStringLiteral("File creation data and time = ") + e.regional.dateTime(e.clock->now()) +
+                   points(30) + kLineEnd);
+    writeToLogFile(kLineEnd);
+
+    bool error = false;
+    // Missing mandatory columns.
+    for (const PreparedRow& r : rows) {
+        if (r.mandatory && !names.contains(r.name)) {
+            writeToLogFile(QStringLiteral("This column is missing in Excle file for Darwin core import = ") +
+                           r.row->columnName + kLineEnd);
+            error = true;
+        }
+    }
+
+    // Extra columns.
+    writeToLogFile(kLineEnd);
+    writeToLogFile(points(35) + QStringLiteral("Extra columns in Excle file") + points(30) + kLineEnd);
+    writeToLogFile(kLineEnd);
+    std::vector<std::vector<const PreparedRow*>> matches(static_cast<std::size_t>(cols));
+    for (int c = 0; c < cols; ++c) {
+        for (const PreparedRow& r : rows)
+            if (r.name == names[c]) matches[std::size_t(c)].push_back(&r);
+        if (matches[std::size_t(c)].empty()) {
+            writeToLogFile(QStringLiteral("This column is extra in Excle file for Darwin core import = ") +
+                           headers[c] + kLineEnd);
+            error = true;
+        }
+    }
+    if (error) {
+        ShowError();
+        throw InputCheckStop();
+    }
+
+    // Values.
+    writeToLogFile(kLineEnd);
+    writeToLogFile(points(17) + QStringLiteral("Check the data type of excel sheet values") + points(12) +
+                   kLineEnd);
+    writeToLogFile(kLineEnd);
+    const QDate today = e.clock->now().date();
+    const Regional& regional = e.regional;
+    for (int c = 0; c < cols; ++c) {
+        for (const PreparedRow* r : matches[std::size_t(c)]) {
+            if (lastRow < 1) continue;
+            const int maxLength = toInteger(r->row->dataLength);
+            for (int row = 1; row <= lastRow; ++row) {
+                const QStringView cell = table.cellView(c, row);
+                const QStringView value = trimmedView(cell);
+                const QString excelRow = QString::number(row + 1);
+                if (value.size() > maxLength) {
+                    error = true;
+                    writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow +
+                                   QStringLiteral(" column name ") + r->name +
+                                   QStringLiteral(" has bigger length then ") + QString::number(maxLength) +
+                                   QStringLiteral(". Value = ") + cell.toString() + kLineEnd);
+                }
+                if (!value.isEmpty()) {
+                    QString failure;
+                    if (r->number && !regional.toFloat(value))
+                        failure = Regional::notAFloatMessage(normalized(value));
+                    if (r->date && !regional.toDate(value, today))
+                        failure = Regional::notADateMessage(normalized(value));
+                    if (!failure.isEmpty()) {
+                        error = true;
+                        writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow +
+                                       QStringLiteral(". Error in value of ") + r->name +
+                                       QStringLiteral(" column. Error message: ") + failure + kLineEnd);
+                    }
+                } else if (r->mandatory) {
+                    error = true;
+                    writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow +
+                                   QStringLiteral(". Null value is not allowed in ") + r->name +
+                                   QStringLiteral(" column") + kLineEnd);
+                }
+            }
+        }
+    }
+    if (error) {
+        ShowError();
+        throw InputCheckStop();
+    }
+
+    // Columns the main import script does not process.
+    writeToLogFile(kLineEnd);
+    writeToLogFile(points(35) + QStringLiteral("Warning for not processed data columns in Excel file") +
+                   points(30) + kLineEnd);
+    writeToLogFile(kLineEnd);
+    for (int c = 0; c < cols; ++c) {
+        if (!matches[std::size_t(c)].front()->processed) {
+            writeToLogFile(QStringLiteral("This column data is not processed in main import script = ") +
+                           headers[c] + kLineEnd);
+            error = true;
+        }
+    }
+    if (error) {
+        ShowError();
+        if (showCustom(QStringLiteral("Warning: Please check notpad file for not processed data columns. "
+                                      "Would you still like to import?"),
+                       {PromptButton::Yes, PromptButton::No}) == PromptButton::No)
+            throw InputCheckStop();
+    }
+}
+
+}  // namespace korvi

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace korvi {
+
+// The staging calls gathered between two sends, as a list of lines. Appending a text adds it as
+// new lines: every line break in it (CR, LF or CR LF) ends a line, and a break at its very end
+// adds no empty line. The text read back is every line followed by CR LF; the length is that
+// text's length in UTF-16 code units.
+class StagingBatch {
+public:
+    // A block is sent once the batch grows past this many characters.
+    static constexpr qsizetype kSendThreshold = 25000;
+
+    void append(QStringView text);
+    void clear() { text_.clear(); }
+
+    const QString& text() const { return text_; }
+    qsizetype length() const { return text_.size(); }
+    bool isEmpty() const { return text_.isEmpty(); }
+    // Whether the batch has grown past the threshold (the threshold itself does not send).
+    bool full() const { return length() > kSendThreshold; }
+
+private:
+    QString text_;
+};
+
+}  // namespace korvi
