@@ -1,0 +1,179 @@
+// Behaviour of single BDQ tests that the validation data does not pin down: parameters,
+// defaults that follow the current day, source authorities and the shipped vocabularies.
+
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+#include "localdb/bdq/Bdq.h"
+#include "localdb/bdq/Csv.h"
+#include "localdb/bdq/Vocabularies.h"
+
+namespace {
+
+using namespace korvi::bdq;
+
+Context contextOn(QDate today) {
+    Context c;
+    c.vocabularies = &Vocabularies::shipped();
+    c.today = today;
+    return c;
+}
+
+Response run(const char* label, QHash<QString, QString> terms, Parameters parameters = {},
+             QDate today = QDate(2024, 6, 15)) {
+    const TestDefinition* test = findTest(QString::fromLatin1(label));
+    if (!test) throw std::runtime_error(std::string("no test ") + label);
+    return test->run(MapRecord(std::move(terms)), parameters, contextOn(today));
+}
+
+TEST(BdqTests, LatestValidDateDefaultsFollowTheCurrentDay) {
+    const QDate today(2024, 6, 15);
+    // eventDate: the default "{current year}" reaches to the end of that year.
+    EXPECT_EQ(
+        run("VALIDATION_EVENTDATE_INRANGE", {{"dwc:eventDate", "2024-12-31"}}, {}, today).result,
+        "COMPLIANT");
+    EXPECT_EQ(
+        run("VALIDATION_EVENTDATE_INRANGE", {{"dwc:eventDate", "2025-01-01"}}, {}, today).result,
+        "NOT_COMPLIANT");
+    // dateIdentified: the default "{current day}" ends today.
+    EXPECT_EQ(
+        run("VALIDATION_DATEIDENTIFIED_INRANGE", {{"dwc:dateIdentified", "2024-06-15"}}, {}, today)
+            .result,
+        "COMPLIANT");
+    EXPECT_EQ(
+        run("VALIDATION_DATEIDENTIFIED_INRANGE", {{"dwc:dateIdentified", "2024-06-16"}}, {}, today)
+            .result,
+        "NOT_COMPLIANT");
+    EXPECT_EQ(run("VALIDATION_YEAR_INRANGE", {{"dwc:year", "2025"}}, {}, today).result,
+              "NOT_COMPLIANT");
+}
+
+TEST(BdqTests, GivenParametersReplaceTheDefaults) {
+    struct Case {
+        const char* label;
+        QHash<QString, QString> terms;
+        Parameters parameters;
+        const char* withDefaults;
+        const char* withParameters;
+    };
+    const Case cases[] = {
+        {"VALIDATION_EVENTDATE_INRANGE",
+         {{"dwc:eventDate", "1700-05-01"}},
+         {{"bdqval:earliestValidDate", "1800-01-01"}},
+         "COMPLIANT",
+         "NOT_COMPLIANT"},
+        {"VALIDATION_YEAR_INRANGE",
+         {{"dwc:year", "1700"}},
+         {{"bdqval:earliestValidDate", "1800"}},
+         "COMPLIANT",
+         "NOT_COMPLIANT"},
+        {"VALIDATION_MAXELEVATION_INRANGE",
+         {{"dwc:maximumElevationInMeters", "2500"}},
+         {{"bdqval:maximumValidElevationInMeters", "2469"}},
+         "COMPLIANT",
+         "NOT_COMPLIANT"},
+        {"VALIDATION_MINDEPTH_INRANGE",
+         {{"dwc:minimumDepthInMeters", "600"}},
+         {{"bdqval:maximumValidDepthInMeters", "500"}},
+         "COMPLIANT",
+         "NOT_COMPLIANT"},
+        {"VALIDATION_DATEIDENTIFIED_INRANGE",
+         {{"dwc:dateIdentified", "1960"}, {"dwc:eventDate", "1963-03-08"}},
+         {{"bdqval:includeEventDate", "false"}},
+         "NOT_COMPLIANT",
+         "COMPLIANT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(run(c.label, c.terms).result, c.withDefaults);
+        EXPECT_EQ(run(c.label, c.terms, c.parameters).result, c.withParameters);
+    }
+}
+
+TEST(BdqTests, AnUnknownSourceAuthorityIsNotAvailable) {
+    const Response r =
+        run("VALIDATION_BASISOFRECORD_STANDARD", {{"dwc:basisOfRecord", "PreservedSpecimen"}},
+            {{"bdqval:sourceAuthority", "https://example.invalid/vocabulary"}});
+    EXPECT_EQ(r.status, Status::ExternalPrerequisitesNotMet);
+    EXPECT_TRUE(r.result.isEmpty());
+    // Naming the default authority is the same as not naming one.
+    EXPECT_EQ(run("VALIDATION_BASISOFRECORD_STANDARD", {{"dwc:basisOfRecord", "PreservedSpecimen"}},
+                  {{"bdqval:sourceAuthority", "Darwin Core basisOfRecord"}})
+                  .result,
+              "COMPLIANT");
+}
+
+TEST(BdqTests, NotCompliantCommentsNameTheValueAndWhatIsExpected) {
+    const Response r = run("VALIDATION_EVENTDATE_STANDARD", {{"dwc:eventDate", "08.03.1963"}});
+    EXPECT_TRUE(r.isNotCompliant());
+    EXPECT_TRUE(r.comment.contains("08.03.1963"));
+    EXPECT_TRUE(r.comment.contains("1963-03-08"));
+    const Response c = run("VALIDATION_COUNTRYCOUNTRYCODE_CONSISTENT",
+                           {{"dwc:country", "Sweden"}, {"dwc:countryCode", "NO"}});
+    EXPECT_TRUE(c.isNotCompliant());
+    EXPECT_TRUE(c.comment.contains("Norway")) << c.comment.toStdString();
+}
+
+TEST(BdqTests, CountryNamesMatchWithoutCaseOrAccents) {
+    const Vocabularies& v = Vocabularies::shipped();
+    EXPECT_TRUE(v.countryMatchesCode(u"México", u"MX"));
+    EXPECT_TRUE(v.countryMatchesCode(u"  united   STATES ", u"US"));
+    EXPECT_TRUE(v.countryMatchesCode(u"Kingdom of Norway", u"NO"));
+    EXPECT_FALSE(v.countryMatchesCode(u"Norway", u"SE"));
+    EXPECT_FALSE(v.countryMatchesCode(u"Norge", u"NO"));
+    EXPECT_TRUE(v.isCountryCode(u"NO"));
+    EXPECT_TRUE(v.isCountryCode(u"XZ"));
+    EXPECT_FALSE(v.isCountryCode(u"no"));
+    EXPECT_FALSE(v.isCountryCode(u"NOR"));
+    EXPECT_TRUE(v.isCountryCode(u"QM"));  // user-assigned
+    EXPECT_FALSE(v.isCountryCode(u"QL"));
+}
+
+TEST(BdqTests, EveryShippedVocabularyLoadsWithItsHeader) {
+    const Vocabularies& v = Vocabularies::shipped();
+    QStringList names;
+    for (const auto& t : v.tables()) {
+        SCOPED_TRACE(t.name.toStdString());
+        EXPECT_FALSE(t.rows.isEmpty());
+        EXPECT_FALSE(t.columns.isEmpty());
+        for (const QStringList& row : t.rows) EXPECT_EQ(row.size(), t.columns.size());
+        names << t.name;
+    }
+    EXPECT_TRUE(names.contains("countries"));
+    EXPECT_TRUE(names.contains("epsg_geodetic"));
+    EXPECT_TRUE(v.contains(Vocabulary::GeodeticDatum, u"EPSG:4326"));
+    EXPECT_TRUE(v.contains(Vocabulary::TypeStatus, u"Holotype"));
+    EXPECT_FALSE(v.contains(Vocabulary::BasisOfRecord, u"preservedspecimen"));
+}
+
+TEST(BdqTests, TypeStatusJudgesTheFirstWordOfEachPart) {
+    EXPECT_EQ(run("VALIDATION_TYPESTATUS_STANDARD",
+                  {{"dwc:typeStatus", "holotype of Abies alba | isotype of Abies alba"}})
+                  .result,
+              "COMPLIANT");
+    EXPECT_EQ(run("VALIDATION_TYPESTATUS_STANDARD",
+                  {{"dwc:typeStatus", "holotype of Abies alba | cleptotype"}})
+                  .result,
+              "NOT_COMPLIANT");
+}
+
+TEST(BdqTests, LabelsAndTheirAliasesFindTheSameTest) {
+    EXPECT_EQ(findTest(u"VALIDATION_COORDINATES_ZERO"),
+              findTest(u"VALIDATION_COORDINATES_NOTZERO"));
+    EXPECT_EQ(findTest(u"VALIDATION_EVENTDATE_CONSISTENT"),
+              findTest(u"VALIDATION_EVENT_CONSISTENT"));
+    EXPECT_NE(findTest(u"VALIDATION_EVENT_CONSISTENT"), nullptr);
+    EXPECT_EQ(findTest(u"VALIDATION_NO_SUCH_TEST"), nullptr);
+}
+
+TEST(BdqCsv, QuotedFieldsLineEndsAndErrors) {
+    const auto rows = parseCsv(u"a,\"b,c\",\"say \"\"hi\"\"\"\r\n\"x\ny\",,\n");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringList({"a", "b,c", "say \"hi\""}));
+    EXPECT_EQ(rows[1], QStringList({"x\ny", "", ""}));
+    EXPECT_THROW(parseCsv(u"a,\"open"), korvi::Error);
+    EXPECT_EQ(csvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(csvField("plain"), "plain");
+}
+
+}  // namespace
