@@ -1,0 +1,410 @@
+#include "localdb/BlockParser.h"
+
+#include <QStringList>
+
+#include "localdb/Sqlite.h"
+
+namespace korvi::localdb {
+
+namespace {
+
+enum class Tok {
+    End,
+    Ident,
+    QuotedIdent,
+    String,
+    Number,
+    LParen,
+    RParen,
+    Comma,
+    Semi,
+    Dot,
+    Arrow,
+    Other
+};
+
+struct Token {
+    Tok kind = Tok::End;
+    QStringView text;  // for strings: the content between the quotes
+    qsizetype pos = 0;
+    bool doubled = false;
+};
+
+bool identStart(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+           (c > 0x7f && QChar(c).isLetter());
+}
+bool identPart(char16_t c) {
+    return identStart(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c == u'#' ||
+           (c > 0x7f && QChar(c).isLetterOrNumber());
+}
+bool digit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+class Lexer {
+public:
+    explicit Lexer(QStringView sql) : sql_(sql), p_(sql.utf16()), n_(sql.size()) {}
+
+    Token next() {
+        skipBlanks();
+        Token t;
+        t.pos = i_;
+        if (i_ >= n_) return t;
+        const char16_t c = p_[i_];
+        if (identStart(c)) {
+            qsizetype j = i_ + 1;
+            while (j < n_ && identPart(p_[j])) ++j;
+            t.kind = Tok::Ident;
+            t.text = sql_.sliced(i_, j - i_);
+            i_ = j;
+            return t;
+        }
+        if (c == u'\'') {
+            qsizetype j = i_ + 1;
+            for (;;) {
+                while (j < n_ && p_[j] != u'\'') ++j;
+                if (j >= n_) {
+                    throw EngineError(
+                        QStringLiteral("ORA-01756: quoted string not properly terminated (the "
+                                       "quote opened at %1)")
+                            .arg(positionText(sql_, i_)));
+                }
+                if (j + 1 < n_ && p_[j + 1] == u'\'') {
+                    t.doubled = true;
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            t.kind = Tok::String;
+            t.text = sql_.sliced(i_ + 1, j - i_ - 1);
+            i_ = j + 1;
+            return t;
+        }
+        if (c == u'"') {
+            qsizetype j = i_ + 1;
+            while (j < n_ && p_[j] != u'"') ++j;
+            if (j >= n_ || j == i_ + 1) {
+                throw EngineError(QStringLiteral("ORA-06550: %1:\nPLS-00103: a quoted name is not "
+                                                 "properly terminated")
+                                      .arg(positionText(sql_, i_)));
+            }
+            t.kind = Tok::QuotedIdent;
+            t.text = sql_.sliced(i_ + 1, j - i_ - 1);
+            i_ = j + 1;
+            return t;
+        }
+        if (digit(c) || ((c == u'-' || c == u'+' || c == u'.') && i_ + 1 < n_ &&
+                         (digit(p_[i_ + 1]) || (p_[i_ + 1] == u'.' && c != u'.')))) {
+            qsizetype j = i_;
+            if (p_[j] == u'-' || p_[j] == u'+') ++j;
+            while (j < n_ && digit(p_[j])) ++j;
+            if (j < n_ && p_[j] == u'.') {
+                ++j;
+                while (j < n_ && digit(p_[j])) ++j;
+            }
+            if (j < n_ && (p_[j] == u'e' || p_[j] == u'E')) {
+                qsizetype k = j + 1;
+                if (k < n_ && (p_[k] == u'-' || p_[k] == u'+')) ++k;
+                if (k < n_ && digit(p_[k])) {
+                    while (k < n_ && digit(p_[k])) ++k;
+                    j = k;
+                }
+            }
+            t.kind = Tok::Number;
+            t.text = sql_.sliced(i_, j - i_);
+            i_ = j;
+            return t;
+        }
+        t.text = sql_.sliced(i_, 1);
+        switch (c) {
+            case u'(':
+                t.kind = Tok::LParen;
+                break;
+            case u')':
+                t.kind = Tok::RParen;
+                break;
+            case u',':
+                t.kind = Tok::Comma;
+                break;
+            case u';':
+                t.kind = Tok::Semi;
+                break;
+            case u'.':
+                t.kind = Tok::Dot;
+                break;
+            case u'=':
+                if (i_ + 1 < n_ && p_[i_ + 1] == u'>') {
+                    t.kind = Tok::Arrow;
+                    t.text = sql_.sliced(i_, 2);
+                    i_ += 2;
+                    return t;
+                }
+                t.kind = Tok::Other;
+                break;
+            default:
+                t.kind = Tok::Other;
+                break;
+        }
+        ++i_;
+        return t;
+    }
+
+private:
+    void skipBlanks() {
+        for (;;) {
+            while (i_ < n_ && p_[i_] <= 0x20) ++i_;
+            if (i_ + 1 < n_ && p_[i_] == u'-' && p_[i_ + 1] == u'-') {
+                while (i_ < n_ && p_[i_] != u'\n') ++i_;
+                continue;
+            }
+            if (i_ + 1 < n_ && p_[i_] == u'/' && p_[i_ + 1] == u'*') {
+                const qsizetype start = i_;
+                i_ += 2;
+                while (i_ + 1 < n_ && !(p_[i_] == u'*' && p_[i_ + 1] == u'/')) ++i_;
+                if (i_ + 1 >= n_) {
+                    throw EngineError(QStringLiteral("ORA-01742: comment not terminated properly "
+                                                     "(the comment opened at %1)")
+                                          .arg(positionText(sql_, start)));
+                }
+                i_ += 2;
+                continue;
+            }
+            return;
+        }
+    }
+
+    QStringView sql_;
+    const char16_t* p_;
+    qsizetype n_;
+    qsizetype i_ = 0;
+};
+
+QString describe(const Token& t) {
+    switch (t.kind) {
+        case Tok::End:
+            return QStringLiteral("end-of-file");
+        case Tok::String:
+            return QStringLiteral("'%1'").arg(t.text.left(30));
+        case Tok::QuotedIdent:
+            return QStringLiteral("\"%1\"").arg(t.text);
+        case Tok::Ident:
+            return t.text.toString().toUpper();
+        default:
+            return t.text.toString();
+    }
+}
+
+class Parser {
+public:
+    explicit Parser(QStringView sql) : sql_(sql), lex_(sql) { advance(); }
+
+    void statement(ParsedStatement& out) {
+        out.calls.clear();
+        out.deletePartCount = 0;
+        if (tok_.kind == Tok::Ident && sameName(tok_.text, u"BEGIN")) {
+            out.kind = ParsedStatement::Kind::Block;
+            advance();
+            block(out);
+            return;
+        }
+        if (tok_.kind == Tok::Ident && sameName(tok_.text, u"DELETE")) {
+            out.kind = ParsedStatement::Kind::Delete;
+            advance();
+            if (tok_.kind == Tok::Ident && sameName(tok_.text, u"FROM")) advance();
+            out.deleteParts[out.deletePartCount++] = name("a table name");
+            if (tok_.kind == Tok::Dot) {
+                advance();
+                out.deleteParts[out.deletePartCount++] = name("a table name");
+            }
+            if (tok_.kind != Tok::End) {
+                if (tok_.kind == Tok::Ident && sameName(tok_.text, u"WHERE")) {
+                    throw EngineError(
+                        QStringLiteral("ORA-01031: insufficient privileges: the local database "
+                                       "deletes only whole tables (%1)")
+                            .arg(positionText(sql_, tok_.pos)));
+                }
+                unexpected("end of the statement");
+            }
+            return;
+        }
+        if (tok_.kind == Tok::Ident &&
+            (sameName(tok_.text, u"SELECT") || sameName(tok_.text, u"WITH"))) {
+            out.kind = ParsedStatement::Kind::Select;
+            return;
+        }
+        if (tok_.kind == Tok::End) {
+            throw EngineError(
+                QStringLiteral("ORA-00900: invalid SQL statement: the text is empty"));
+        }
+        throw EngineError(QStringLiteral("ORA-00900: invalid SQL statement: %1 at %2 is not a "
+                                         "statement the local database runs")
+                              .arg(describe(tok_), positionText(sql_, tok_.pos)));
+    }
+
+private:
+    void advance() { tok_ = lex_.next(); }
+
+    [[noreturn]] void unexpected(const char* expecting) {
+        throw EngineError(
+            QStringLiteral("ORA-06550: %1:\nPLS-00103: Encountered the symbol \"%2\" "
+                           "when expecting %3")
+                .arg(positionText(sql_, tok_.pos), describe(tok_), QString::fromLatin1(expecting)));
+    }
+
+    QStringView name(const char* expecting) {
+        if (tok_.kind != Tok::Ident && tok_.kind != Tok::QuotedIdent) unexpected(expecting);
+        const QStringView text = tok_.text;
+        advance();
+        return text;
+    }
+
+    void block(ParsedStatement& out) {
+        bool any = false;
+        for (;;) {
+            if (tok_.kind == Tok::Ident && sameName(tok_.text, u"END")) {
+                if (!any) unexpected("a statement");
+                advance();
+                if (tok_.kind != Tok::Semi) unexpected("\";\" after END");
+                advance();
+                if (tok_.kind != Tok::End) unexpected("end-of-file after \"end;\"");
+                return;
+            }
+            if (tok_.kind == Tok::End) unexpected("END");
+            if (tok_.kind == Tok::Ident && sameName(tok_.text, u"NULL")) {
+                advance();
+                if (tok_.kind != Tok::Semi) unexpected("\";\"");
+                advance();
+                any = true;
+                continue;
+            }
+            if (tok_.kind == Tok::Ident &&
+                (sameName(tok_.text, u"BEGIN") || sameName(tok_.text, u"DECLARE"))) {
+                unexpected("a procedure call");
+            }
+            out.calls.emplace_back();
+            call(out.calls.back());
+            if (tok_.kind != Tok::Semi) unexpected("\";\"");
+            advance();
+            any = true;
+        }
+    }
+
+    void call(Call& c) {
+        c.position = tok_.pos;
+        c.parts[c.partCount++] = name("a procedure call");
+        while (tok_.kind == Tok::Dot) {
+            advance();
+            if (c.partCount == 3) unexpected("\"(\" or \";\"");
+            c.parts[c.partCount++] = name("a name");
+        }
+        if (tok_.kind != Tok::LParen) return;
+        advance();
+        if (tok_.kind == Tok::RParen) unexpected("an argument");
+        for (;;) {
+            Argument a;
+            a.position = tok_.pos;
+            if ((tok_.kind == Tok::Ident || tok_.kind == Tok::QuotedIdent) &&
+                !sameName(tok_.text, u"NULL")) {
+                a.name = tok_.text;
+                advance();
+                if (tok_.kind != Tok::Arrow) unexpected("\"=>\"");
+                advance();
+            } else if (tok_.kind == Tok::Ident) {
+                // NULL as a positional argument, handled below.
+            }
+            literal(a.value);
+            c.arguments.push_back(a);
+            if (tok_.kind == Tok::Comma) {
+                advance();
+                continue;
+            }
+            if (tok_.kind == Tok::RParen) {
+                advance();
+                return;
+            }
+            unexpected("\",\" or \")\"");
+        }
+    }
+
+    void literal(Literal& v) {
+        switch (tok_.kind) {
+            case Tok::String:
+                v.kind = Literal::Kind::String;
+                v.raw = tok_.text;
+                v.hasDoubledQuote = tok_.doubled;
+                break;
+            case Tok::Number:
+                v.kind = Literal::Kind::Number;
+                v.raw = tok_.text;
+                break;
+            case Tok::Ident:
+                if (!sameName(tok_.text, u"NULL")) unexpected("a literal value");
+                v.kind = Literal::Kind::Null;
+                break;
+            default:
+                unexpected("a literal value");
+        }
+        advance();
+    }
+
+    QStringView sql_;
+    Lexer lex_;
+    Token tok_;
+};
+
+}  // namespace
+
+QString Literal::value() const {
+    switch (kind) {
+        case Kind::Null:
+            return QString();
+        case Kind::Number:
+            return raw.toString();
+        case Kind::String:
+            // As on the server, the empty string is NULL.
+            if (!hasDoubledQuote) return raw.toString();
+            {
+                QString s = raw.toString();
+                s.replace(QStringLiteral("''"), QStringLiteral("'"));
+                return s;
+            }
+    }
+    return QString();
+}
+
+QString Call::displayName() const {
+    QStringList names;
+    for (int i = 0; i < partCount; ++i) names.append(parts[i].toString().toUpper());
+    return names.join(u'.');
+}
+
+void parseStatement(QStringView sql, ParsedStatement& out) {
+    Parser parser(sql);
+    parser.statement(out);
+}
+
+QString positionText(QStringView sql, qsizetype offset) {
+    qsizetype line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < offset && i < sql.size(); ++i) {
+        if (sql[i] == u'\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return QStringLiteral("line %1, column %2").arg(line).arg(offset - lineStart + 1);
+}
+
+bool sameName(QStringView name, QStringView upperKeyword) noexcept {
+    if (name.size() != upperKeyword.size()) return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = name[i].unicode();
+        if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+        if (c != upperKeyword[i].unicode()) return false;
+    }
+    return true;
+}
+
+}  // namespace korvi::localdb

@@ -1,0 +1,805 @@
+#include "localdb/Engine.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStandardPaths>
+#include <algorithm>
+
+#include "core/Environment.h"
+#include "core/Trim.h"
+#include "localdb/Accounts.h"
+#include "localdb/BlockParser.h"
+#include "localdb/Flow.h"
+#include "localdb/Schema.h"
+
+namespace korvi::localdb {
+
+namespace {
+
+enum class Proc { DelProgress, InsProgress, InsValues, ExecutionSteps, CommitAll };
+
+struct Param {
+    QString name;  // upper case, "I_..."
+    bool required = false;
+};
+
+struct ProcedureSpec {
+    Proc proc;
+    const char16_t* package;
+    const char16_t* name;
+    std::vector<Param> params;
+    bool writesMain;
+};
+
+// Statements whose effect survives a rollback, as a server's autonomous transactions do.
+enum AutonomousSql {
+    kDeleteErrorLog,
+    kDeleteErrorMain,
+    kInsertErrorLog,
+    kInsertErrorMain,
+    kAutoCount
+};
+const char* const kAutonomousSql[kAutoCount] = {
+    "DELETE FROM error_log",
+    "DELETE FROM error_main",
+    "INSERT INTO error_log(COLLECTION_ID, ROW_SEQ, CATALOGNUMBER, FIELD_NAME, INPUT_VALUE, "
+    "ERROR_MESSAGE) VALUES(?, ?, ?, ?, ?, ?)",
+    "INSERT INTO error_main(COLLECTION_ID, ROW_SEQ, SERIAL_NUMBER, ERROR_MESSAGE) "
+    "VALUES(?, ?, ?, ?)",
+};
+
+struct AutonomousOp {
+    AutonomousSql sql;
+    std::vector<QVariant> binds;
+};
+
+void bindVariant(Statement& s, int i, const QVariant& v) {
+    if (v.isNull()) {
+        s.bindNull(i);
+        return;
+    }
+    switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            s.bind(i, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            s.bind(i, v.toDouble());
+            break;
+        case QMetaType::QDate:
+            s.bind(i, v.toDate().toString(Qt::ISODate));
+            break;
+        default:
+            s.bind(i, v.toString());
+            break;
+    }
+}
+
+QString nativePath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+const char* const kOpenFailed = "ORA-01157: cannot use the local database file %1: %2";
+
+}  // namespace
+
+struct Engine::Impl {
+    QString path;
+    EngineOptions options;
+    Connection db;
+    Connection progressDb;
+    QString user;
+
+    std::vector<ProcedureSpec> procs;
+    ParsedStatement parsed;
+    std::vector<const ProcedureSpec*> resolvedProc;
+    std::vector<std::vector<int>> resolvedParams;  // per call: parameter index of each argument
+    std::vector<int> guess;                        // INS_VALUES: parameter last seen at argument k
+
+    Statement insValues;
+    Statement insProgress;
+    Statement delProgress;
+    Statement autoStmts[kAutoCount];
+    std::vector<AutonomousOp> journal;
+    std::vector<int> varcharLimit;  // per staging column, 0 for NUMBER/DATE
+    QSet<qint64> collectionIds;
+
+    void open();
+    void buildProcedures();
+    void resolve(QStringView sql);
+    void runCall(QStringView sql, size_t i);
+    void runBlock(QStringView sql);
+    void runDelete(QStringView sql);
+    bool blockWritesMain() const;
+    void ensureTransaction();
+    void autonomous(AutonomousSql sql, std::vector<QVariant> binds, bool record = true);
+    void replay(size_t from);
+    void executionSteps(qint64 collectionId);
+    void commitAll();
+    qint64 collectionArgument(const Literal& v, QStringView sql, const Argument& a);
+    QString schemaPrefix() const { return QString::fromLatin1(kSchemaName); }
+    QString busyText() const {
+        return QStringLiteral(
+                   "ORA-00054: resource busy: another session is writing to the local "
+                   "database %1 and did not finish within %2 seconds. Try again when "
+                   "it has committed or rolled back.")
+            .arg(nativePath(path))
+            .arg(options.busyTimeoutMs / 1000.0);
+    }
+};
+
+void Engine::Impl::open() {
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    db = Connection(raw);
+    if (rc != SQLITE_OK) {
+        throw EngineError(QString::fromLatin1(kOpenFailed)
+                              .arg(nativePath(path), QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_MAINDBNAME, kSchemaName);
+    sqlite3_busy_timeout(raw, options.busyTimeoutMs);
+    sqlite3_extended_result_codes(raw, 1);
+    try {
+        Statement mode(raw, "PRAGMA journal_mode = WAL");
+        mode.step();
+        mode.reset();
+        exec(raw, "PRAGMA synchronous = FULL");
+        createSchema(raw);
+    } catch (const BusyError&) {
+        throw BusyError(busyText());
+    } catch (const EngineError& e) {
+        throw EngineError(QString::fromLatin1(kOpenFailed).arg(nativePath(path), e.text()));
+    }
+
+    // The progress file: its own connection, so that each step is committed at once.
+    const QString progressPath = path + QStringLiteral(".progress");
+    raw = nullptr;
+    rc = sqlite3_open_v2(QFile::encodeName(progressPath).constData(), &raw,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    progressDb = Connection(raw);
+    if (rc != SQLITE_OK) {
+        throw EngineError(
+            QString::fromLatin1(kOpenFailed)
+                .arg(nativePath(progressPath), QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+    sqlite3_busy_timeout(raw, options.busyTimeoutMs);
+    {
+        Statement mode(raw, "PRAGMA journal_mode = WAL");
+        mode.step();
+    }
+    exec(raw, "PRAGMA synchronous = FULL");
+    createProgressSchema(raw);
+    {
+        Statement attach(
+            db.get(),
+            QStringLiteral("ATTACH DATABASE ? AS %1").arg(QLatin1String(kProgressSchemaName)));
+        attach.bind(1, progressPath).run();
+    }
+
+    QStringList cols;
+    QStringList marks;
+    int n = 1;
+    for (const auto& c : stagingColumns()) {
+        cols << QStringLiteral("\"%1\"").arg(stagingTableColumn(c));
+        marks << QStringLiteral("?%1").arg(n++);
+        varcharLimit.push_back(QLatin1String(c.dataType) == QLatin1String("VARCHAR2") ? c.length
+                                                                                      : 0);
+    }
+    cols << QStringLiteral("SCHEMA_NAME_ID");
+    marks << QStringLiteral("?%1").arg(n);
+    insValues = Statement(db.get(), QStringLiteral("INSERT INTO temp_import_values(%1) VALUES(%2)")
+                                        .arg(cols.join(u','), marks.join(u',')));
+    insProgress = Statement(progressDb.get(),
+                            "INSERT INTO import_progress(STEP_NAME, STEP_TIME, USER_NAME) "
+                            "VALUES(?, ?, ?)");
+    delProgress = Statement(progressDb.get(), "DELETE FROM import_progress");
+    for (int i = 0; i < kAutoCount; ++i) autoStmts[i] = Statement(db.get(), kAutonomousSql[i]);
+    Statement ids(db.get(), "SELECT COLLECTION_ID FROM collection");
+    while (ids.step()) collectionIds.insert(ids.int64(0));
+    buildProcedures();
+}
+
+void Engine::Impl::buildProcedures() {
+    std::vector<Param> insParams;
+    for (const auto& c : stagingColumns())
+        insParams.push_back({QStringLiteral("I_") + stagingTableColumn(c), false});
+    insParams.push_back({QStringLiteral("I_SCHEMA_NAME_ID"), true});
+    procs = {
+        {Proc::DelProgress, u"PKG_SCRIPT_SUPPORT", u"DEL_IMPORT_PROGRESS", {}, false},
+        {Proc::InsProgress,
+         u"PKG_SCRIPT_SUPPORT",
+         u"INS_IMPORT_PROGRESS",
+         {{QStringLiteral("I_STEP_NAME"), true}},
+         false},
+        {Proc::InsValues, u"PKG_IMPORT", u"INS_VALUES", insParams, true},
+        {Proc::CommitAll, u"PKG_IMPORT", u"COMMIT_ALL", {}, true},
+        {Proc::ExecutionSteps,
+         u"PKG_EXECUTION_FLOW",
+         u"EXECUTION_STEPS",
+         {{QStringLiteral("I_SCHEMA_NAME_ID"), true}},
+         true},
+    };
+}
+
+void Engine::Impl::resolve(QStringView sql) {
+    const size_t n = parsed.calls.size();
+    resolvedProc.assign(n, nullptr);
+    if (resolvedParams.size() < n) resolvedParams.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Call& call = parsed.calls[i];
+        auto undeclared = [&] {
+            QStringList names;
+            for (int k = 0; k < call.partCount; ++k) names << call.parts[k].toString().toUpper();
+            return EngineError(QStringLiteral("ORA-06550: %1:\nPLS-00201: identifier '%2' must be "
+                                              "declared")
+                                   .arg(positionText(sql, call.position), names.join(u'.')));
+        };
+        if (call.partCount < 2) throw undeclared();
+        if (call.partCount == 3 && !sameName(call.parts[0], u"KORVI_DARWIN_CORE_IMPORT")) {
+            throw undeclared();
+        }
+        const QStringView pkg = call.parts[call.partCount - 2];
+        const QStringView name = call.parts[call.partCount - 1];
+        const ProcedureSpec* spec = nullptr;
+        for (const auto& p : procs) {
+            if (sameName(pkg, p.package) && sameName(name, p.name)) spec = &p;
+        }
+        if (!spec) throw undeclared();
+        resolvedProc[i] = spec;
+
+        const QString procName = QString::fromUtf16(spec->name);
+        auto wrongArgs = [&](qsizetype pos, const QString& why) {
+            return EngineError(QStringLiteral("ORA-06550: %1:\nPLS-00306: wrong number or types of "
+                                              "arguments in call to '%2' (%3)")
+                                   .arg(positionText(sql, pos), procName, why));
+        };
+        std::vector<int>& map = resolvedParams[i];
+        map.assign(call.arguments.size(), -1);
+        const bool ins = spec->proc == Proc::InsValues;
+        if (ins && guess.size() < call.arguments.size()) guess.resize(call.arguments.size(), -1);
+        bool named = false;
+        for (size_t k = 0; k < call.arguments.size(); ++k) {
+            const Argument& a = call.arguments[k];
+            int index = -1;
+            if (a.name.isEmpty()) {
+                if (named) {
+                    throw EngineError(QStringLiteral("ORA-06550: %1:\nPLS-00312: a positional "
+                                                     "parameter association may not follow a "
+                                                     "named association")
+                                          .arg(positionText(sql, a.position)));
+                }
+                if (k >= spec->params.size()) {
+                    throw wrongArgs(
+                        a.position,
+                        QStringLiteral("it takes %1 arguments").arg(spec->params.size()));
+                }
+                index = int(k);
+            } else {
+                named = true;
+                if (ins && guess[k] >= 0 && sameName(a.name, spec->params[size_t(guess[k])].name)) {
+                    index = guess[k];
+                } else {
+                    for (size_t p = 0; p < spec->params.size(); ++p) {
+                        if (sameName(a.name, spec->params[p].name)) {
+                            index = int(p);
+                            break;
+                        }
+                    }
+                    if (index < 0) {
+                        throw wrongArgs(a.position, QStringLiteral("there is no parameter named %1")
+                                                        .arg(a.name.toString().toUpper()));
+                    }
+                    if (ins) guess[k] = index;
+                }
+            }
+            for (size_t j = 0; j < k; ++j) {
+                if (map[j] == index) {
+                    throw EngineError(
+                        QStringLiteral("ORA-06550: %1:\nPLS-00703: multiple "
+                                       "instances of named argument %2 in list")
+                            .arg(positionText(sql, a.position), spec->params[size_t(index)].name));
+                }
+            }
+            map[k] = index;
+        }
+        for (size_t p = 0; p < spec->params.size(); ++p) {
+            if (!spec->params[p].required) continue;
+            if (std::find(map.begin(), map.end(), int(p)) == map.end()) {
+                throw wrongArgs(
+                    call.position,
+                    QStringLiteral("parameter %1 has no value").arg(spec->params[p].name));
+            }
+        }
+    }
+}
+
+qint64 Engine::Impl::collectionArgument(const Literal& v, QStringView sql, const Argument& a) {
+    bool ok = false;
+    const qint64 id = trimmedView(v.raw).toLongLong(&ok);
+    if (v.kind == Literal::Kind::Null || !ok) {
+        throw EngineError(QStringLiteral("ORA-06502: PL/SQL: numeric or value error: character to "
+                                         "number conversion error (the collection id at %1)")
+                              .arg(positionText(sql, a.position)));
+    }
+    if (!collectionIds.contains(id)) {
+        throw EngineError(QStringLiteral("ORA-02291: integrity constraint (%1.COLLECTION_FK) "
+                                         "violated - parent key not found: there is no collection "
+                                         "%2")
+                              .arg(schemaPrefix())
+                              .arg(id));
+    }
+    return id;
+}
+
+void Engine::Impl::runCall(QStringView sql, size_t i) {
+    const Call& call = parsed.calls[i];
+    const ProcedureSpec& spec = *resolvedProc[i];
+    const std::vector<int>& map = resolvedParams[i];
+    switch (spec.proc) {
+        case Proc::DelProgress:
+            delProgress.run();
+            return;
+        case Proc::InsProgress: {
+            const QString step = call.arguments[0].value.value();
+            if (step.isNull())
+                insProgress.bindNull(1);
+            else
+                insProgress.bind(1, step);
+            insProgress.bind(2, env().clock->now().toString(Qt::ISODateWithMs));
+            insProgress.bind(3, user);
+            insProgress.run();
+            return;
+        }
+        case Proc::InsValues: {
+            const size_t columns = stagingColumns().size();
+            QString scratch;
+            for (size_t k = 0; k < call.arguments.size(); ++k) {
+                const Argument& a = call.arguments[k];
+                const int p = map[k];
+                if (size_t(p) == columns) {
+                    insValues.bind(p + 1, collectionArgument(a.value, sql, a));
+                    continue;
+                }
+                if (a.value.kind == Literal::Kind::Null || a.value.raw.isEmpty()) continue;
+                QStringView text = a.value.raw;
+                if (a.value.hasDoubledQuote) {
+                    scratch = a.value.value();
+                    text = scratch;
+                }
+                const int limit = varcharLimit[size_t(p)];
+                if (limit > 0 && text.size() > limit) {
+                    throw EngineError(QStringLiteral("ORA-12899: value too large for column "
+                                                     "\"%1\".\"TEMP_IMPORT_VALUES\".\"%2\" "
+                                                     "(actual: %3, maximum: %4)")
+                                          .arg(schemaPrefix(), spec.params[size_t(p)].name.mid(2))
+                                          .arg(text.size())
+                                          .arg(limit));
+                }
+                insValues.bind(p + 1, text);
+            }
+            insValues.step();
+            insValues.reset();
+            return;
+        }
+        case Proc::ExecutionSteps:
+            executionSteps(collectionArgument(call.arguments[0].value, sql, call.arguments[0]));
+            return;
+        case Proc::CommitAll:
+            commitAll();
+            return;
+    }
+}
+
+bool Engine::Impl::blockWritesMain() const {
+    for (const ProcedureSpec* p : resolvedProc) {
+        if (p->writesMain) return true;
+    }
+    return false;
+}
+
+void Engine::Impl::ensureTransaction() {
+    if (!sqlite3_get_autocommit(db.get())) return;
+    try {
+        exec(db.get(), "BEGIN IMMEDIATE");
+    } catch (const BusyError&) {
+        throw BusyError(busyText());
+    }
+}
+
+void Engine::Impl::autonomous(AutonomousSql sql, std::vector<QVariant> binds, bool record) {
+    Statement& s = autoStmts[sql];
+    for (size_t i = 0; i < binds.size(); ++i) bindVariant(s, int(i) + 1, binds[i]);
+    s.run();
+    if (record) journal.push_back({sql, std::move(binds)});
+}
+
+void Engine::Impl::replay(size_t from) {
+    for (size_t i = from; i < journal.size(); ++i) {
+        Statement& s = autoStmts[journal[i].sql];
+        for (size_t k = 0; k < journal[i].binds.size(); ++k) {
+            bindVariant(s, int(k) + 1, journal[i].binds[k]);
+        }
+        s.run();
+    }
+}
+
+void Engine::Impl::runBlock(QStringView sql) {
+    resolve(sql);
+    if (!blockWritesMain()) {
+        for (size_t i = 0; i < parsed.calls.size(); ++i) {
+            try {
+                runCall(sql, i);
+            } catch (const BusyError&) {
+                throw BusyError(busyText());
+            }
+        }
+        return;
+    }
+    ensureTransaction();
+    const size_t mark = journal.size();
+    exec(db.get(), "SAVEPOINT korvi_statement");
+    size_t i = 0;
+    try {
+        for (; i < parsed.calls.size(); ++i) runCall(sql, i);
+        exec(db.get(), "RELEASE korvi_statement");
+    } catch (const EngineError& e) {
+        insValues.reset();
+        sqlite3_exec(db.get(), "ROLLBACK TO korvi_statement", nullptr, nullptr, nullptr);
+        sqlite3_exec(db.get(), "RELEASE korvi_statement", nullptr, nullptr, nullptr);
+        replay(mark);
+        if (dynamic_cast<const BusyError*>(&e)) throw BusyError(busyText());
+        const qsizetype pos = i < parsed.calls.size() ? parsed.calls[i].position : 0;
+        const QString where = positionText(sql, pos);
+        throw EngineError(QStringLiteral("%1\nORA-06512: at %2").arg(e.text(), where));
+    }
+}
+
+void Engine::Impl::runDelete(QStringView sql) {
+    const int n = parsed.deletePartCount;
+    const QStringView table = parsed.deleteParts[n - 1];
+    const bool schemaOk = n == 1 || sameName(parsed.deleteParts[0], u"KORVI_DARWIN_CORE_IMPORT");
+    if (!schemaOk || !sameName(table, u"TEMP_IMPORT_VALUES")) {
+        static const char16_t* const known[] = {u"METADATA",   u"ACCOUNTS",       u"COLLECTION",
+                                                u"SPECIMEN",   u"VALIDATED_ROWS", u"ERROR_LOG",
+                                                u"ERROR_MAIN", u"SCHEMA_INFO"};
+        bool isKnown = false;
+        for (const char16_t* k : known) isKnown = isKnown || sameName(table, k);
+        if (schemaOk && isKnown) {
+            throw EngineError(
+                QStringLiteral("ORA-01031: insufficient privileges: the import may "
+                               "delete only from TEMP_IMPORT_VALUES"));
+        }
+        throw EngineError(QStringLiteral("ORA-00942: table or view does not exist (%1 at %2)")
+                              .arg(table.toString().toUpper(), positionText(sql, 0)));
+    }
+    ensureTransaction();
+    exec(db.get(), "DELETE FROM temp_import_values");
+}
+
+void Engine::Impl::executionSteps(qint64 collectionId) {
+    FlowContext context{db.get(), int(collectionId), env().regional, env().clock->now().date()};
+
+    autonomous(kDeleteErrorLog, {});
+    autonomous(kDeleteErrorMain, {});
+    exec(db.get(), "DELETE FROM validated_rows");
+
+    auto checks = FlowCheckRegistry::instance().create();
+    for (auto& c : checks) c->prepare(context);
+
+    const auto& columns = stagingColumns();
+    QStringList names;
+    for (const auto& c : columns) names << QStringLiteral("\"%1\"").arg(stagingTableColumn(c));
+    Statement rows(db.get(), QStringLiteral("SELECT ROW_SEQ, %1 FROM temp_import_values WHERE "
+                                            "SCHEMA_NAME_ID = ? ORDER BY ROW_SEQ")
+                                 .arg(names.join(u',')));
+    rows.bind(1, collectionId);
+
+    const QStringList& viewColumns = darwinCoreViewColumns();
+    QStringList marks;
+    for (int i = 0; i < viewColumns.size() + 2; ++i) marks << QStringLiteral("?");
+    Statement insert(db.get(), QStringLiteral("INSERT INTO validated_rows(COLLECTION_ID, ROW_SEQ, "
+                                              "%1) VALUES(%2)")
+                                   .arg(viewColumns.join(u','), marks.join(u',')));
+
+    const int excelRowColumn = FlowRow::columnIndex(u"EXCEL_ROW_ID");
+    FlowRow row;
+    FlowFindings findings;
+    std::vector<QStringView> values(columns.size());
+    qint64 rowsWithErrors = 0;
+    while (rows.step()) {
+        const qint64 seq = rows.int64(0);
+        for (size_t c = 0; c < columns.size(); ++c) values[c] = rows.textView(int(c) + 1);
+        bool ok = false;
+        qint64 excelRow = trimmedView(values[size_t(excelRowColumn)]).toLongLong(&ok);
+        if (!ok) excelRow = seq + 1;
+        row.assign(seq, excelRow, int(collectionId), values);
+        findings.clear();
+        for (auto& c : checks) c->checkRow(context, row, findings);
+        for (const auto& e : findings.fieldErrors()) {
+            autonomous(kInsertErrorLog,
+                       {QVariant(collectionId), QVariant(seq), QVariant(excelRow),
+                        QVariant(QString::fromLatin1(columns[size_t(e.column)].name)),
+                        e.inputValue.isEmpty() ? QVariant() : QVariant(e.inputValue),
+                        QVariant(e.message)});
+        }
+        if (!findings.rowErrors().isEmpty()) {
+            ++rowsWithErrors;
+            for (const QString& message : findings.rowErrors()) {
+                autonomous(kInsertErrorMain, {QVariant(collectionId), QVariant(seq),
+                                              QVariant(excelRow), QVariant(message)});
+            }
+            continue;
+        }
+        const std::vector<QVariant> out = darwinCoreValues(context, row, findings);
+        insert.bind(1, collectionId).bind(2, seq);
+        for (size_t k = 0; k < out.size(); ++k) bindVariant(insert, int(k) + 3, out[k]);
+        insert.step();
+        insert.reset();
+    }
+    if (rowsWithErrors > 0) {
+        throw EngineError(QStringLiteral("ORA-20001: %1 of the staged rows have errors that stop "
+                                         "the import; see V_ECHO_ERROR_MAIN.")
+                              .arg(rowsWithErrors));
+    }
+}
+
+void Engine::Impl::commitAll() {
+    QStringList cols;
+    for (const QString& c : darwinCoreViewColumns()) {
+        if (c != QLatin1String("SCHEMA_NAME_ID")) cols << c;
+    }
+    Statement move(db.get(), QStringLiteral("INSERT INTO specimen(COLLECTION_ID, %1, IMPORTED_AT, "
+                                            "IMPORTED_BY) SELECT COLLECTION_ID, %1, ?, ? FROM "
+                                            "validated_rows ORDER BY COLLECTION_ID, ROW_SEQ")
+                                 .arg(cols.join(u',')));
+    move.bind(1, env().clock->now().toString(Qt::ISODate)).bind(2, user);
+    const int rc = sqlite3_step(move.get());
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+        sqlite3_reset(move.get());
+        throw EngineError(QStringLiteral("ORA-00001: unique constraint (%1.SPECIMEN_PK) violated: "
+                                         "a catalogNumber of the import is already stored for its "
+                                         "collection")
+                              .arg(schemaPrefix()));
+    }
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(move.get());
+        check(db.get(), rc);
+    }
+    move.reset();
+    exec(db.get(), "DELETE FROM validated_rows");
+}
+
+Engine::Engine(const QString& path, EngineOptions options) : d(std::make_unique<Impl>()) {
+    d->path = path;
+    d->options = options;
+    d->open();
+}
+
+Engine::~Engine() {
+    try {
+        rollback();
+    } catch (...) {
+    }
+}
+
+const QString& Engine::path() const {
+    return d->path;
+}
+
+bool Engine::hasAnyAccount() {
+    Statement q(d->db.get(), "SELECT count(*) FROM accounts");
+    q.step();
+    return q.int64(0) > 0;
+}
+
+bool Engine::hasAccount(const QString& user) {
+    Statement q(d->db.get(), "SELECT count(*) FROM accounts WHERE USER_NAME = ?");
+    q.bind(1, user).step();
+    return q.int64(0) > 0;
+}
+
+void Engine::createAccount(const QString& user, const QString& password) {
+    if (trimmed(user).isEmpty()) throw EngineError(QStringLiteral("A user name is needed."));
+    if (password.isEmpty()) {
+        throw EngineError(QStringLiteral("A password is needed to create an account."));
+    }
+    const QByteArray salt = randomSalt();
+    const QByteArray hash = hashPassword(password, salt, kPasswordIterations);
+    const bool own = !inTransaction();
+    if (own) d->ensureTransaction();
+    try {
+        Statement ins(d->db.get(), "INSERT INTO accounts VALUES(?, ?, ?, ?, ?)");
+        ins.bind(1, user).bind(2, salt).bind(3, hash).bind(4, qint64(kPasswordIterations));
+        ins.bind(5, env().clock->now().toString(Qt::ISODate));
+        ins.run();
+        if (own) exec(d->db.get(), "COMMIT");
+    } catch (...) {
+        if (own) sqlite3_exec(d->db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+bool Engine::verifyPassword(const QString& user, const QString& password) {
+    Statement q(d->db.get(), "SELECT SALT, HASH, ITERATIONS FROM accounts WHERE USER_NAME = ?");
+    q.bind(1, user);
+    if (!q.step()) return false;
+    const QByteArray salt = q.blob(0);
+    const QByteArray stored = q.blob(1);
+    const int iterations = int(q.int64(2));
+    q.reset();
+    return sameHash(hashPassword(password, salt, iterations), stored);
+}
+
+void Engine::setUser(const QString& user) {
+    d->user = user;
+}
+
+void Engine::execute(QStringView sql) {
+    parseStatement(sql, d->parsed);
+    switch (d->parsed.kind) {
+        case ParsedStatement::Kind::Block:
+            d->runBlock(sql);
+            return;
+        case ParsedStatement::Kind::Delete:
+            d->runDelete(sql);
+            return;
+        case ParsedStatement::Kind::Select:
+            select(sql);
+            return;
+    }
+}
+
+namespace {
+
+int selectAuthorizer(void*, int action, const char* a, const char*, const char*, const char*) {
+    switch (action) {
+        case SQLITE_SELECT:
+        case SQLITE_FUNCTION:
+        case SQLITE_RECURSIVE:
+            return SQLITE_OK;
+        case SQLITE_READ:
+            return a && (sqlite3_stricmp(a, "accounts") == 0) ? SQLITE_DENY : SQLITE_OK;
+        default:
+            return SQLITE_DENY;
+    }
+}
+
+QString selectError(sqlite3* db) {
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    if (message.startsWith(QLatin1String("no such table"))) {
+        return QStringLiteral("ORA-00942: table or view does not exist (%1)").arg(message);
+    }
+    if (message.startsWith(QLatin1String("no such column"))) {
+        return QStringLiteral("ORA-00904: invalid identifier (%1)").arg(message);
+    }
+    if (message.startsWith(QLatin1String("not authorized"))) {
+        return QStringLiteral("ORA-01031: insufficient privileges (%1)").arg(message);
+    }
+    return QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(message);
+}
+
+}  // namespace
+
+ResultSet Engine::select(QStringView sql) {
+    sqlite3* db = d->db.get();
+    sqlite3_stmt* raw = nullptr;
+    const void* tail = nullptr;
+    sqlite3_set_authorizer(db, selectAuthorizer, nullptr);
+    const int rc = sqlite3_prepare16_v3(db, sql.utf16(), int(sql.size() * 2), 0, &raw, &tail);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (rc != SQLITE_OK || !raw) {
+        if (raw) sqlite3_finalize(raw);
+        if (rc == SQLITE_OK) throw EngineError(QStringLiteral("ORA-00900: invalid SQL statement"));
+        throw EngineError(selectError(db));
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    const qsizetype used = (static_cast<const char16_t*>(tail) - sql.utf16());
+    if (!trimmedView(sql.sliced(used)).isEmpty()) {
+        throw EngineError(QStringLiteral("ORA-00933: SQL command not properly ended (%1)")
+                              .arg(positionText(sql, used)));
+    }
+    if (!sqlite3_stmt_readonly(raw)) {
+        throw EngineError(
+            QStringLiteral("ORA-01031: insufficient privileges: only selects are "
+                           "allowed here"));
+    }
+    ResultSet out;
+    const int n = sqlite3_column_count(raw);
+    std::vector<bool> isDate(size_t(n), false);
+    for (int c = 0; c < n; ++c) {
+        out.columns << QString::fromUtf16(
+                           static_cast<const char16_t*>(sqlite3_column_name16(raw, c)))
+                           .toUpper();
+        const char* type = sqlite3_column_decltype(raw, c);
+        isDate[size_t(c)] = type && sqlite3_stricmp(type, "DATE") == 0;
+    }
+    for (;;) {
+        const int s = sqlite3_step(raw);
+        if (s == SQLITE_DONE) break;
+        if (s != SQLITE_ROW) {
+            if ((s & 0xff) == SQLITE_BUSY) throw BusyError(d->busyText());
+            throw EngineError(selectError(db));
+        }
+        std::vector<QVariant> row(static_cast<size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(raw, c)) {
+                case SQLITE_INTEGER:
+                    row[size_t(c)] = QVariant(qint64(sqlite3_column_int64(raw, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    row[size_t(c)] = QVariant(sqlite3_column_double(raw, c));
+                    break;
+                case SQLITE_TEXT: {
+                    const QString text = QString::fromUtf16(
+                        static_cast<const char16_t*>(sqlite3_column_text16(raw, c)),
+                        sqlite3_column_bytes16(raw, c) / 2);
+                    if (isDate[size_t(c)]) {
+                        const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+                        row[size_t(c)] = date.isValid() ? QVariant(date) : QVariant(text);
+                    } else {
+                        row[size_t(c)] = QVariant(text);
+                    }
+                    break;
+                }
+                case SQLITE_BLOB:
+                    row[size_t(c)] =
+                        QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(raw, c)),
+                                            sqlite3_column_bytes(raw, c)));
+                    break;
+                default:
+                    break;
+            }
+        }
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+void Engine::commit() {
+    if (!inTransaction()) {
+        d->journal.clear();
+        return;
+    }
+    try {
+        exec(d->db.get(), "COMMIT");
+    } catch (const BusyError&) {
+        throw BusyError(d->busyText());
+    }
+    d->journal.clear();
+}
+
+void Engine::rollback() {
+    if (inTransaction()) exec(d->db.get(), "ROLLBACK");
+    if (d->journal.empty()) return;
+    // What a server writes in autonomous transactions stays.
+    d->ensureTransaction();
+    try {
+        d->replay(0);
+        exec(d->db.get(), "COMMIT");
+    } catch (...) {
+        sqlite3_exec(d->db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        d->journal.clear();
+        throw;
+    }
+    d->journal.clear();
+}
+
+bool Engine::inTransaction() const {
+    return !sqlite3_get_autocommit(d->db.get());
+}
+
+QString defaultDatabasePath() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.korvi");
+    return QDir(dir).filePath(QStringLiteral("korvi_import.db"));
+}
+
+}  // namespace korvi::localdb

@@ -1,0 +1,200 @@
+#include "localdb/Flow.h"
+
+#include <QHash>
+#include <QSet>
+
+#include "core/Trim.h"
+#include "localdb/Schema.h"
+#include "localdb/Sqlite.h"
+
+#if __has_include("localdb/bdq/FlowRegistration.h")
+#include "localdb/bdq/FlowRegistration.h"
+#define KORVI_HAVE_BDQ_FLOW 1
+#endif
+
+namespace korvi::localdb {
+
+namespace {
+
+// Staging columns whose metadata row matches a condition, as indexes into stagingColumns().
+std::vector<int> metadataColumns(sqlite3* db, const char* where) {
+    std::vector<int> out;
+    Statement q(db, QStringLiteral("SELECT COLUMN_NAME FROM metadata WHERE TABLE_NAME = "
+                                   "'TEMP_IMPORT_VALUES' AND %1 ORDER BY rowid")
+                        .arg(QLatin1String(where)));
+    while (q.step()) {
+        const int index = FlowRow::columnIndex(trimmedView(q.textView(0)));
+        if (index >= 0) out.push_back(index);
+    }
+    return out;
+}
+
+// A value counts as present when something is left after trimming.
+bool present(QStringView v) {
+    return !trimmedView(v).isEmpty();
+}
+
+class MandatoryValuesCheck final : public FlowCheck {
+public:
+    void prepare(const FlowContext& context) override {
+        columns_ = metadataColumns(context.db, "upper(trim(NULLABLE)) = 'N'");
+    }
+    void checkRow(const FlowContext&, const FlowRow& row, FlowFindings& findings) override {
+        for (int c : columns_) {
+            if (!present(row.value(c))) {
+                findings.rowError(QStringLiteral("Mandatory value %1 is missing.")
+                                      .arg(QLatin1String(stagingColumns()[size_t(c)].name)));
+            }
+        }
+    }
+
+private:
+    std::vector<int> columns_;
+};
+
+const int kCatalogNumber = FlowRow::columnIndex(u"catalogNumber");
+
+class DuplicateInImportCheck final : public FlowCheck {
+public:
+    void prepare(const FlowContext& context) override {
+        Statement q(context.db,
+                    "SELECT trim(t.CATALOGNUMBER), coalesce(t.EXCEL_ROW_ID, t.ROW_SEQ + 1) FROM "
+                    "temp_import_values t JOIN (SELECT trim(CATALOGNUMBER) AS c FROM "
+                    "temp_import_values WHERE SCHEMA_NAME_ID = ?1 AND trim(CATALOGNUMBER) <> '' "
+                    "GROUP BY 1 HAVING count(*) > 1) d ON trim(t.CATALOGNUMBER) = d.c WHERE "
+                    "t.SCHEMA_NAME_ID = ?1 ORDER BY t.ROW_SEQ");
+        q.bind(1, qint64(context.collectionId));
+        while (q.step()) rows_[q.text(0)].append(q.text(1));
+    }
+    void checkRow(const FlowContext&, const FlowRow& row, FlowFindings& findings) override {
+        if (rows_.isEmpty()) return;
+        const QString key = trimmedView(row.value(kCatalogNumber)).toString();
+        const auto it = rows_.constFind(key);
+        if (it == rows_.constEnd()) return;
+        findings.rowError(QStringLiteral("catalogNumber %1 occurs more than once in the import "
+                                         "(Excel rows %2).")
+                              .arg(key, it->join(QStringLiteral(", "))));
+    }
+
+private:
+    QHash<QString, QStringList> rows_;
+};
+
+class AlreadyStoredCheck final : public FlowCheck {
+public:
+    void prepare(const FlowContext& context) override {
+        Statement q(context.db, "SELECT CATALOGNUMBER FROM specimen WHERE COLLECTION_ID = ?");
+        q.bind(1, qint64(context.collectionId));
+        while (q.step()) stored_.insert(q.text(0));
+        for (const auto& c : collections()) {
+            if (c.id == context.collectionId) collection_ = QString::fromLatin1(c.name);
+        }
+    }
+    void checkRow(const FlowContext&, const FlowRow& row, FlowFindings& findings) override {
+        if (stored_.isEmpty()) return;
+        const QString key = trimmedView(row.value(kCatalogNumber)).toString();
+        if (!key.isEmpty() && stored_.contains(key)) {
+            findings.rowError(QStringLiteral("catalogNumber %1 is already stored for the "
+                                             "collection %2.")
+                                  .arg(key, collection_));
+        }
+    }
+
+private:
+    QSet<QString> stored_;
+    QString collection_;
+};
+
+class ValueTypesCheck final : public FlowCheck {
+public:
+    void prepare(const FlowContext& context) override {
+        numbers_ = metadataColumns(context.db, "upper(trim(DATA_TYPE)) = 'NUMBER'");
+        dates_ = metadataColumns(context.db, "upper(trim(DATA_TYPE)) = 'DATE'");
+    }
+    void checkRow(const FlowContext& context, const FlowRow& row, FlowFindings& findings) override {
+        for (int c : numbers_) {
+            const QStringView v = trimmedView(row.value(c));
+            if (!v.isEmpty() && !context.regional.toFloat(v)) {
+                findings.fieldError(c, row.value(c).toString(),
+                                    Regional::notAFloatMessage(v.toString()));
+            }
+        }
+        for (int c : dates_) {
+            const QStringView v = trimmedView(row.value(c));
+            if (!v.isEmpty() && !context.regional.toDate(v, context.today)) {
+                findings.fieldError(c, row.value(c).toString(),
+                                    Regional::notADateMessage(v.toString()));
+            }
+        }
+    }
+
+private:
+    std::vector<int> numbers_;
+    std::vector<int> dates_;
+};
+
+}  // namespace
+
+int FlowRow::columnIndex(QStringView name) {
+    const auto& cols = stagingColumns();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (name.compare(QLatin1String(cols[i].name), Qt::CaseInsensitive) == 0) return int(i);
+    }
+    return -1;
+}
+
+QStringView FlowRow::value(QStringView name) const {
+    const int i = columnIndex(name);
+    return i < 0 ? QStringView() : values_[size_t(i)];
+}
+
+bool FlowFindings::hasFieldError(int column) const {
+    for (const auto& e : fieldErrors_) {
+        if (e.column == column) return true;
+    }
+    return false;
+}
+
+FlowCheckRegistry::FlowCheckRegistry() {
+    add(QLatin1String(kCheckMandatory), [] { return std::make_unique<MandatoryValuesCheck>(); });
+    add(QLatin1String(kCheckDuplicateInImport),
+        [] { return std::make_unique<DuplicateInImportCheck>(); });
+    add(QLatin1String(kCheckAlreadyStored), [] { return std::make_unique<AlreadyStoredCheck>(); });
+    add(QLatin1String(kCheckValueTypes), [] { return std::make_unique<ValueTypesCheck>(); });
+#ifdef KORVI_HAVE_BDQ_FLOW
+    bdq::registerFlowChecks(*this);
+#endif
+}
+
+FlowCheckRegistry& FlowCheckRegistry::instance() {
+    static FlowCheckRegistry registry;
+    return registry;
+}
+
+void FlowCheckRegistry::add(const QString& name, FlowCheckFactory factory) {
+    for (auto& e : entries_) {
+        if (e.name == name) {
+            e.factory = std::move(factory);
+            return;
+        }
+    }
+    entries_.push_back({name, std::move(factory)});
+}
+
+void FlowCheckRegistry::remove(const QString& name) {
+    std::erase_if(entries_, [&](const Entry& e) { return e.name == name; });
+}
+
+QStringList FlowCheckRegistry::names() const {
+    QStringList out;
+    for (const auto& e : entries_) out.append(e.name);
+    return out;
+}
+
+std::vector<std::unique_ptr<FlowCheck>> FlowCheckRegistry::create() const {
+    std::vector<std::unique_ptr<FlowCheck>> out;
+    for (const auto& e : entries_) out.push_back(e.factory());
+    return out;
+}
+
+}  // namespace korvi::localdb

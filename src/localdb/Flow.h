@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/Regional.h"
+
+struct sqlite3;
+
+namespace korvi::localdb {
+
+// What every check of the execution flow may read: the connection (inside the import's
+// transaction; read only), the collection being processed, the regional settings that staged
+// numbers and dates are written in, and today's date.
+struct FlowContext {
+    sqlite3* db = nullptr;
+    int collectionId = 0;
+    Regional regional;
+    QDate today;
+};
+
+// One staged row of the collection. Values are the staged texts (null for NULL), addressed by
+// the index of the staging column (stagingColumns()) or by its name, case-insensitive.
+class FlowRow {
+public:
+    // The index of a staging column by name (any case), -1 when there is none.
+    static int columnIndex(QStringView name);
+
+    qint64 rowSeq() const { return rowSeq_; }
+    // The Excel row number: the staged EXCEL_ROW_ID, or the row's place in the load plus 1
+    // when the sheet had no row-number column.
+    qint64 excelRow() const { return excelRow_; }
+    int collectionId() const { return collectionId_; }
+    QStringView value(int column) const { return values_[size_t(column)]; }
+    QStringView value(QStringView name) const;
+    int columnCount() const { return int(values_.size()); }
+
+    // Filled by the flow.
+    void assign(qint64 rowSeq, qint64 excelRow, int collectionId, std::vector<QStringView> values) {
+        rowSeq_ = rowSeq;
+        excelRow_ = excelRow;
+        collectionId_ = collectionId;
+        values_ = std::move(values);
+    }
+    std::vector<QStringView>& values() { return values_; }
+
+private:
+    qint64 rowSeq_ = 0;
+    qint64 excelRow_ = 0;
+    int collectionId_ = 0;
+    std::vector<QStringView> values_;
+};
+
+// What the checks found in one row. A row error keeps the row out of the validated rows (it is
+// listed in V_ECHO_ERROR_MAIN); a field error is listed in V_ECHO_ERROR_LOG and leaves that
+// field out of the validated row.
+class FlowFindings {
+public:
+    struct FieldError {
+        int column;  // index of the staging column
+        QString inputValue;
+        QString message;
+    };
+
+    void rowError(QString message) { rowErrors_.append(std::move(message)); }
+    void fieldError(int column, QString inputValue, QString message) {
+        fieldErrors_.push_back({column, std::move(inputValue), std::move(message)});
+    }
+
+    const QStringList& rowErrors() const { return rowErrors_; }
+    const std::vector<FieldError>& fieldErrors() const { return fieldErrors_; }
+    bool hasFieldError(int column) const;
+    void clear() {
+        rowErrors_.clear();
+        fieldErrors_.clear();
+    }
+
+private:
+    QStringList rowErrors_;
+    std::vector<FieldError> fieldErrors_;
+};
+
+// One check of the execution flow. A fresh instance serves one run: prepare() once before the
+// rows (to read what the check needs from the database), then checkRow() for every staged row
+// of the collection in load order.
+class FlowCheck {
+public:
+    virtual ~FlowCheck() = default;
+    virtual void prepare(const FlowContext& context) { (void)context; }
+    virtual void checkRow(const FlowContext& context, const FlowRow& row,
+                          FlowFindings& findings) = 0;
+};
+
+using FlowCheckFactory = std::function<std::unique_ptr<FlowCheck>()>;
+
+// The checks the execution flow runs, in order. Process-wide; the built-in checks are
+// registered on first use, further checks are added by name (adding a name again replaces it).
+class FlowCheckRegistry {
+public:
+    static FlowCheckRegistry& instance();
+
+    void add(const QString& name, FlowCheckFactory factory);
+    void remove(const QString& name);
+    QStringList names() const;
+    std::vector<std::unique_ptr<FlowCheck>> create() const;
+
+private:
+    FlowCheckRegistry();
+    struct Entry {
+        QString name;
+        FlowCheckFactory factory;
+    };
+    std::vector<Entry> entries_;
+};
+
+// Names of the built-in checks.
+inline constexpr const char* kCheckMandatory = "mandatory-values";
+inline constexpr const char* kCheckDuplicateInImport = "catalognumber-unique-in-import";
+inline constexpr const char* kCheckAlreadyStored = "catalognumber-not-stored";
+inline constexpr const char* kCheckValueTypes = "value-types";
+
+// The values of one validated row, in the order of the V_ECHO_DARWINCORE columns, made from the
+// staged row; fields with a field error are left out (NULL).
+std::vector<QVariant> darwinCoreValues(const FlowContext& context, const FlowRow& row,
+                                       const FlowFindings& findings);
+
+}  // namespace korvi::localdb

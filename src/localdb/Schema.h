@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+struct sqlite3;
+
+namespace korvi::localdb {
+
+// The schema name under which the embedded file is opened.
+inline constexpr const char* kSchemaName = "KORVI_DARWIN_CORE_IMPORT";
+// The schema name of the progress file (records that are committed at once).
+inline constexpr const char* kProgressSchemaName = "KORVI_IMPORT_PROGRESS";
+
+// One column of the staging table as the metadata table describes it.
+struct StagingColumn {
+    const char* name;      // COLUMN_NAME as stored in metadata (Darwin Core spelling)
+    const char* dataType;  // "VARCHAR2", "NUMBER" or "DATE"
+    int length;            // DATA_LENGTH
+    bool mandatory;        // NULLABLE "N"
+    bool processed;        // PROCESSED "Y"
+};
+
+// The staging columns of a Darwin Core import of specimens, in metadata order.
+const std::vector<StagingColumn>& stagingColumns();
+
+// The name of a staging column in the staging table: COLUMN_NAME in upper case.
+QString stagingTableColumn(const StagingColumn& column);
+
+// The columns of V_ECHO_DARWINCORE, in order.
+const QStringList& darwinCoreViewColumns();
+
+// Collection ids the schema knows (2 to 7) and their names.
+struct Collection {
+    int id;
+    const char* name;
+};
+const std::vector<Collection>& collections();
+
+// Creates every table, view and seed row that is missing in a main schema renamed to
+// kSchemaName. Idempotent.
+void createSchema(sqlite3* db);
+// Creates the progress table in the progress file's connection (its main schema).
+void createProgressSchema(sqlite3* db);
+
+}  // namespace korvi::localdb

@@ -1,0 +1,95 @@
+#include "localdb/Sqlite.h"
+
+namespace korvi::localdb {
+
+void check(sqlite3* db, int rc, const char* what) {
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+    const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    const QString context = what ? QStringLiteral(" (%1)").arg(QString::fromUtf8(what)) : QString();
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        throw BusyError(QStringLiteral("ORA-00054: resource busy: the database file is in use by "
+                                       "another session and stayed locked; try again later (%1)")
+                            .arg(message));
+    }
+    throw EngineError(QStringLiteral("ORA-00600: internal error of the local database: %1%2")
+                          .arg(message, context));
+}
+
+void exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    if (err) sqlite3_free(err);
+    check(db, rc, sql);
+}
+
+Statement::Statement(sqlite3* db, QStringView sql) : db_(db) {
+    check(db, sqlite3_prepare16_v3(db, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT,
+                                   &stmt_, nullptr));
+}
+
+Statement::Statement(sqlite3* db, const char* sql) : db_(db) {
+    check(db, sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr), sql);
+}
+
+Statement& Statement::bindNull(int i) {
+    check(db_, sqlite3_bind_null(stmt_, i));
+    return *this;
+}
+
+Statement& Statement::bind(int i, qint64 value) {
+    check(db_, sqlite3_bind_int64(stmt_, i, value));
+    return *this;
+}
+
+Statement& Statement::bind(int i, double value) {
+    check(db_, sqlite3_bind_double(stmt_, i, value));
+    return *this;
+}
+
+Statement& Statement::bind(int i, QStringView text) {
+    // A null view would bind NULL; an empty text stays an empty text.
+    static const char16_t empty = 0;
+    const void* data = text.isNull() ? &empty : static_cast<const void*>(text.utf16());
+    check(db_, sqlite3_bind_text16(stmt_, i, data, int(text.size() * 2), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bind(int i, const QByteArray& blob) {
+    check(db_, sqlite3_bind_blob(stmt_, i, blob.constData(), int(blob.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(stmt_);
+    check(db_, rc);
+    return false;
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+    reset();
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+QStringView Statement::textView(int col) const {
+    const void* p = sqlite3_column_text16(stmt_, col);
+    const int bytes = sqlite3_column_bytes16(stmt_, col);
+    if (!p) return {};
+    return QStringView(static_cast<const char16_t*>(p), bytes / 2);
+}
+
+QByteArray Statement::blob(int col) const {
+    const void* p = sqlite3_column_blob(stmt_, col);
+    return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, col));
+}
+
+}  // namespace korvi::localdb
