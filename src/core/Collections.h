@@ -32,7 +32,5 @@ inline std::optional<int> collectionId(const QString& text) {
     return std::nullopt;
 }
 
-// The schema every import goes to.
-inline constexpr const char16_t* kImportSchemaName = u"KORVI_DARWIN_CORE_IMPORT";
 
 }  // namespace korvi
