@@ -680,7 +680,8 @@ QString selectError(sqlite3* db) {
     if (message.startsWith(QLatin1String("no such column"))) {
         return QStringLiteral("ORA-00904: invalid identifier (%1)").arg(message);
     }
-    if (message.startsWith(QLatin1String("not authorized"))) {
+    if (message.startsWith(QLatin1String("not authorized")) ||
+        message.endsWith(QLatin1String("is prohibited"))) {
         return QStringLiteral("ORA-01031: insufficient privileges (%1)").arg(message);
     }
     return QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(message);

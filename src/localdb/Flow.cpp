@@ -20,7 +20,7 @@ namespace {
 std::vector<int> metadataColumns(sqlite3* db, const char* where) {
     std::vector<int> out;
     Statement q(db, QStringLiteral("SELECT COLUMN_NAME FROM metadata WHERE TABLE_NAME = "
-                                   "'TEMP_IMPORT_VALUES' AND %1 ORDER BY rowid")
+                                   "'TEMP_IMPORT_VALUES' AND %1 ORDER BY COLUMN_ID")
                         .arg(QLatin1String(where)));
     while (q.step()) {
         const int index = FlowRow::columnIndex(trimmedView(q.textView(0)));

@@ -168,9 +168,9 @@ void createSchema(sqlite3* db) {
              "CREATE TABLE accounts(USER_NAME TEXT PRIMARY KEY COLLATE NOCASE, SALT BLOB NOT NULL,"
              " HASH BLOB NOT NULL, ITERATIONS INTEGER NOT NULL, CREATED TEXT NOT NULL);"
              "CREATE TABLE collection(COLLECTION_ID INTEGER PRIMARY KEY, NAME TEXT NOT NULL);"
-             "CREATE TABLE metadata(TABLE_NAME TEXT NOT NULL, COLUMN_NAME TEXT NOT NULL,"
-             " DATA_TYPE TEXT, DATA_LENGTH INTEGER, NULLABLE TEXT, OPTIONAL TEXT, PROCESSED TEXT,"
-             " UNIQUE(TABLE_NAME, COLUMN_NAME));");
+             "CREATE TABLE metadata(TABLE_NAME TEXT NOT NULL, COLUMN_ID INTEGER NOT NULL,"
+             " COLUMN_NAME TEXT NOT NULL, DATA_TYPE TEXT, DATA_LENGTH INTEGER, NULLABLE TEXT,"
+             " OPTIONAL TEXT, PROCESSED TEXT, PRIMARY KEY(TABLE_NAME, COLUMN_ID)) WITHOUT ROWID;");
         {
             Statement ins(db, "INSERT INTO collection VALUES(?, ?)");
             for (const auto& c : collections()) {
@@ -181,14 +181,16 @@ void createSchema(sqlite3* db) {
         staging << QStringLiteral("ROW_SEQ INTEGER PRIMARY KEY");
         {
             Statement ins(db,
-                          "INSERT INTO metadata VALUES('TEMP_IMPORT_VALUES', ?, ?, ?, ?, ?, ?)");
+                          "INSERT INTO metadata VALUES('TEMP_IMPORT_VALUES', ?, ?, ?, ?, ?, ?, ?)");
+            qint64 id = 0;
             for (const auto& c : stagingColumns()) {
-                ins.bind(1, QString::fromLatin1(c.name))
-                    .bind(2, QString::fromLatin1(c.dataType))
-                    .bind(3, qint64(c.length))
-                    .bind(4, QString::fromLatin1(c.mandatory ? "N" : "Y"))
+                ins.bind(1, ++id)
+                    .bind(2, QString::fromLatin1(c.name))
+                    .bind(3, QString::fromLatin1(c.dataType))
+                    .bind(4, qint64(c.length))
                     .bind(5, QString::fromLatin1(c.mandatory ? "N" : "Y"))
-                    .bind(6, QString::fromLatin1(c.processed ? "Y" : "N"))
+                    .bind(6, QString::fromLatin1(c.mandatory ? "N" : "Y"))
+                    .bind(7, QString::fromLatin1(c.processed ? "Y" : "N"))
                     .run();
                 // Staged values are kept as the text that arrived; the flow converts them.
                 staging << QStringLiteral("\"%1\" TEXT").arg(stagingTableColumn(c));
