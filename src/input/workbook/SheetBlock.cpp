@@ -1,5 +1,6 @@
 #include "input/workbook/SheetBlock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -61,17 +62,75 @@ bool SheetBlock::hasTime(int row, int col) const {
 
 void SheetBlock::setString(int row, int col, Kind kind, QStringView text) {
     if (!inside(row, col)) return;
-    const auto* data = reinterpret_cast<const char16_t*>(text.utf16());
-    const std::uint64_t offset = texts_.size();
-    // Texts longer than 16M code units are cut at the slot's length field; no cell holds that much.
-    const std::uint64_t length = std::min<std::uint64_t>(std::uint64_t(text.size()), kLengthMask);
-    texts_.insert(texts_.end(), data, data + length);
-    kinds_[at(row, col)] = kind;
-    slots_[at(row, col)] = (offset << kLengthBits) | length;
+    setRef(row, col, kind, addText(text));
 }
 
-void SheetBlock::setText(int row, int col, QStringView text) { setString(row, col, Kind::Text, text); }
-void SheetBlock::setError(int row, int col, QStringView text) { setString(row, col, Kind::Error, text); }
+SheetBlock::TextRef SheetBlock::addText(QStringView text) {
+    const auto* data = reinterpret_cast<const char16_t*>(text.utf16());
+    const std::uint64_t offset = texts_.size();
+    // Texts longer than 16M code units are cut at the slot's length field; readers refuse such
+    // cells before they get here.
+    const std::uint64_t length = std::min<std::uint64_t>(std::uint64_t(text.size()), kLengthMask);
+    texts_.insert(texts_.end(), data, data + length);
+    return TextRef{offset, std::uint32_t(length)};
+}
+
+void SheetBlock::setRef(int row, int col, Kind kind, TextRef text) {
+    if (!inside(row, col)) return;
+    kinds_[at(row, col)] = kind;
+    slots_[at(row, col)] = (text.offset << kLengthBits) | (text.length & kLengthMask);
+}
+
+void SheetBlock::setText(int row, int col, TextRef text) {
+    setRef(row, col, Kind::Text, text);
+}
+void SheetBlock::setError(int row, int col, TextRef text) {
+    setRef(row, col, Kind::Error, text);
+}
+
+void SheetBlock::resize(int rows, int cols) {
+    rows = rows < 0 ? 0 : rows;
+    cols = cols < 0 ? 0 : cols;
+    const std::size_t cells = std::size_t(rows) * std::size_t(cols);
+    if (cols == cols_ || rows_ == 0 || cols_ == 0) {
+        if (cols != cols_) {
+            kinds_.clear();
+            slots_.clear();
+        }
+        kinds_.resize(cells, Kind::Empty);
+        slots_.resize(cells, 0);
+    } else {
+        std::vector<Kind> kinds(cells, Kind::Empty);
+        std::vector<std::uint64_t> values(cells, 0);
+        const int keepRows = std::min(rows, rows_);
+        const int keepCols = std::min(cols, cols_);
+        for (int r = 0; r < keepRows; ++r) {
+            const std::size_t from = std::size_t(r) * std::size_t(cols_);
+            const std::size_t to = std::size_t(r) * std::size_t(cols);
+            std::copy_n(kinds_.begin() + std::ptrdiff_t(from), keepCols,
+                        kinds.begin() + std::ptrdiff_t(to));
+            std::copy_n(slots_.begin() + std::ptrdiff_t(from), keepCols,
+                        values.begin() + std::ptrdiff_t(to));
+        }
+        kinds_.swap(kinds);
+        slots_.swap(values);
+    }
+    rows_ = rows;
+    cols_ = cols;
+}
+
+void SheetBlock::reserve(std::size_t cells, std::size_t textUnits) {
+    kinds_.reserve(cells);
+    slots_.reserve(cells);
+    texts_.reserve(textUnits);
+}
+
+void SheetBlock::setText(int row, int col, QStringView text) {
+    setString(row, col, Kind::Text, text);
+}
+void SheetBlock::setError(int row, int col, QStringView text) {
+    setString(row, col, Kind::Error, text);
+}
 
 void SheetBlock::setNumber(int row, int col, double value) {
     if (!inside(row, col)) return;

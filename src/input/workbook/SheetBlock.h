@@ -43,10 +43,35 @@ public:
 
     std::size_t bytes() const;
 
+    // The longest text one cell can hold.
+    static constexpr qsizetype kMaxTextLength = (qsizetype(1) << 24) - 1;
+
+    // A text stored once in the block, which any number of cells can then refer to (a shared
+    // string table lives in the block this way, not once per cell).
+    struct TextRef {
+        std::uint64_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    // Stores a text of at most kMaxTextLength code units (longer ones are cut there).
+    TextRef addText(QStringView text);
+    void setText(int row, int col, TextRef text);
+    void setError(int row, int col, TextRef text);
+
+    // Grows or shrinks the rectangle; cells inside both the old and the new rectangle keep their
+    // values, new cells are Empty. Growing rows only is amortised constant time per row.
+    void resize(int rows, int cols);
+    // Reserves room for that many cells and text code units.
+    void reserve(std::size_t cells, std::size_t textUnits);
+
 private:
-    std::size_t at(int row, int col) const { return std::size_t(row - 1) * std::size_t(cols_) + std::size_t(col - 1); }
-    bool inside(int row, int col) const { return row >= 1 && col >= 1 && row <= rows_ && col <= cols_; }
+    std::size_t at(int row, int col) const {
+        return std::size_t(row - 1) * std::size_t(cols_) + std::size_t(col - 1);
+    }
+    bool inside(int row, int col) const {
+        return row >= 1 && col >= 1 && row <= rows_ && col <= cols_;
+    }
     void setString(int row, int col, Kind kind, QStringView text);
+    void setRef(int row, int col, Kind kind, TextRef text);
 
     int rows_ = 0;
     int cols_ = 0;

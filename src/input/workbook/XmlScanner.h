@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvi::wb {
+
+// Appends UTF-8 bytes as UTF-16; false if they are not valid UTF-8.
+bool appendUtf8(std::string_view bytes, std::u16string& out);
+
+// A small pull scanner for the large parts of a package (worksheets, shared strings, ODF
+// content): start tags with their raw attributes, end tags and text, in document order. It
+// reads its part piece by piece, so memory stays flat whatever the part's size. It refuses a
+// document type declaration (and so every entity declaration) and any entity other than the five
+// predefined ones and character references. Element and attribute names are matched by their
+// local part (prefix dropped). Every failure is a WorkbookError naming file, part and byte offset.
+class XmlScanner {
+public:
+    using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
+    enum class Token { Start, End, Text, Eof };
+
+    XmlScanner(Source source, QString fileName, QString part);
+
+    Token next();
+    // The current start or end tag's local name.
+    std::string_view name() const { return name_; }
+    // A start tag written as <name .../>: no End token follows for it.
+    bool selfClosing() const { return selfClosing_; }
+    // The raw (undecoded) value of the current start tag's attribute with that local name.
+    bool attribute(std::string_view localName, std::string_view& value) const;
+    // Calls f(qualifiedName, rawValue) for each attribute of the current start tag.
+    template <typename F>
+    void forEachAttribute(F f) const;
+    // The raw value of the current start tag's attribute with exactly that qualified name.
+    bool qualifiedAttribute(std::string_view qname, std::string_view& value) const;
+    // The raw text of a Text token; decodeText turns it into UTF-16 (appending).
+    std::string_view rawText() const { return text_; }
+    void decodeText(std::u16string& out) const { decode(text_, cdata_, out); }
+    // Decodes raw XML character data (entities and UTF-8) into UTF-16, appending.
+    void decode(std::string_view raw, bool cdata, std::u16string& out) const;
+
+    // Byte offset of the current token in the part.
+    std::uint64_t offset() const { return base_ + tokenStart_; }
+    [[noreturn]] void fail(const QString& what) const;
+
+private:
+    // Moves the unread bytes from `keep` on to the front and reads more; false at the end.
+    bool refill(std::size_t keep);
+    Token tag();
+
+    Source source_;
+    QString fileName_;
+    QString part_;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::size_t tokenStart_ = 0;
+    std::uint64_t base_ = 0;
+    bool eof_ = false;
+    bool sawRoot_ = false;
+
+    std::string_view name_;
+    std::string_view attrs_;
+    std::string_view text_;
+    bool selfClosing_ = false;
+    bool cdata_ = false;
+};
+
+template <typename F>
+void XmlScanner::forEachAttribute(F f) const {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const std::string_view a = attrs_;
+    std::size_t i = 0;
+    while (i < a.size()) {
+        while (i < a.size() && space(a[i])) ++i;
+        const std::size_t nameStart = i;
+        while (i < a.size() && a[i] != '=' && !space(a[i])) ++i;
+        const std::string_view qname = a.substr(nameStart, i - nameStart);
+        while (i < a.size() && space(a[i])) ++i;
+        if (i >= a.size() || a[i] != '=') return;
+        ++i;
+        while (i < a.size() && space(a[i])) ++i;
+        if (i >= a.size() || (a[i] != '"' && a[i] != '\'')) return;
+        const char quote = a[i++];
+        const std::size_t valueStart = i;
+        while (i < a.size() && a[i] != quote) ++i;
+        if (i >= a.size()) return;
+        f(qname, a.substr(valueStart, i - valueStart));
+        ++i;
+    }
+}
+
+}  // namespace korvi::wb

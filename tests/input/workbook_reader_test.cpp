@@ -1,0 +1,577 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <cmath>
+#include <random>
+
+#include "input/workbook/Workbook.h"
+#include "input/workbook/XmlScanner.h"
+#include "support/TestEnvironment.h"
+#include "workbook_support.h"
+
+using korvi::openWorkbook;
+using korvi::SheetBlock;
+using korvi::Workbook;
+using korvi::WorkbookError;
+using Kind = SheetBlock::Kind;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(KORVI_FIXTURES "/workbooks/") + QString::fromUtf8(name);
+}
+
+// A cell as "kind:value" ("T:Alpha", "N:42", "B:1", "E:#N/A", "D:2024-03-01T10:30:00"; "" when
+// empty), so expectations read like the sheet.
+QString describe(const SheetBlock& b, int row, int col) {
+    switch (b.kind(row, col)) {
+        case Kind::Empty:
+            return QString();
+        case Kind::Text:
+            return QStringLiteral("T:") + b.text(row, col).toString();
+        case Kind::Error:
+            return QStringLiteral("E:") + b.text(row, col).toString();
+        case Kind::Boolean:
+            return b.boolean(row, col) ? QStringLiteral("B:1") : QStringLiteral("B:0");
+        case Kind::Date:
+            return QStringLiteral("D:") + b.dateTime(row, col).toString(Qt::ISODate);
+        case Kind::Number: {
+            const double v = b.number(row, col);
+            if (v == std::floor(v) && std::fabs(v) < 1e15)
+                return QStringLiteral("N:") + QString::number(qint64(v));
+            return QStringLiteral("N:") + QString::number(v, 'g', QLocale::FloatingPointShortest);
+        }
+    }
+    return QStringLiteral("?");
+}
+
+struct Cell {
+    const char* ref;
+    QString expected;
+};
+
+// Row and column of "B12".
+std::pair<int, int> at(const char* ref) {
+    int col = 0, i = 0;
+    while (ref[i] >= 'A' && ref[i] <= 'Z') col = col * 26 + (ref[i++] - 'A' + 1);
+    return {std::atoi(ref + i), col};
+}
+
+// Reads every sheet of the workbook, as a caller does: used range, then the block from A1.
+void readAll(const QString& file) {
+    auto wb = openWorkbook(file);
+    for (int s = 1; s <= wb->sheetCount(); ++s) {
+        const auto u = wb->usedRange(s);
+        wb->readBlock(s, u.lastRow, u.lastCol);
+    }
+}
+
+// The cells every writer's copy of the "Types" sheet holds alike.
+const std::vector<Cell> kCommonTypes = {
+    {"A1", "T:Name"},
+    {"I1", "T:Comment"},
+    {"G1", "T:Empty"},
+    {"A2", "T:Alpha"},
+    {"B2", "N:42"},
+    {"C2", "N:3.25"},
+    {"D2", "D:2024-03-01T00:00:00"},
+    {"E2", "D:2024-03-01T10:30:00"},
+    {"F2", "B:1"},
+    {"G2", ""},
+    {"A3", QString::fromUtf8("T:Beta \u00f8\u20ac")},
+    {"B3", "N:-7"},
+    {"C3", "N:0.1"},
+    {"D3", "D:1999-12-31T00:00:00"},
+    {"E3", "D:1999-12-31T23:59:59"},
+    {"F3", "B:0"},
+    {"G3", ""},
+    {"I3", "T:line1\nline2"},
+    {"A4", "T:Gamma"},
+    {"B4", "N:1234567890123"},
+    {"C4", "N:-1.5e-07"},
+    {"D4", "D:1900-03-01T00:00:00"},
+    {"E4", "D:2000-01-01T00:00:01"},
+    {"G4", ""},
+    {"I4", "T:  spaced  "},
+    {"A5", "T:Errors"},
+    {"G5", ""},
+};
+
+struct WriterCase {
+    const char* file;
+    std::vector<Cell> extra;  // cached formula results, rich text and error values of that writer
+};
+
+const WriterCase kWriters[] = {
+    {"xlsxwriter_types.xlsx",
+     {{"H2", "N:84"},
+      {"H3", QString::fromUtf8("T:xBeta \u00f8\u20ac")},
+      {"I2", "T:bold and plain"}}},
+    // openpyxl writes inline strings and absolute part paths, and formulas without results.
+    {"openpyxl_types.xlsx", {{"I2", "T:plain"}, {"H2", ""}, {"B5", ""}, {"D5", "E:#REF!"}}},
+    {"libreoffice_types.xlsx",
+     {{"H2", "N:84"},
+      {"H3", QString::fromUtf8("T:xBeta \u00f8\u20ac")},
+      {"H4", "B:1"},
+      {"B5", "E:#DIV/0!"},
+      {"C5", "E:#N/A"},
+      {"D5", "E:#REF!"}}},
+    {"libreoffice_types.xls",
+     {{"H2", "N:84"},
+      {"H3", QString::fromUtf8("T:xBeta \u00f8\u20ac")},
+      {"H4", "B:1"},
+      {"B5", "E:#DIV/0!"},
+      {"C5", "E:#N/A"},
+      {"D5", "E:#REF!"}}},
+    // The .ods keeps the comparison's result as the number 1.
+    {"libreoffice_types.ods",
+     {{"H2", "N:84"},
+      {"H3", QString::fromUtf8("T:xBeta \u00f8\u20ac")},
+      {"H4", "N:1"},
+      {"B5", "E:#DIV/0!"},
+      {"C5", "E:#N/A"},
+      {"D5", "E:#REF!"}}},
+    {"libreoffice_rich.ods", {{"I2", "T:bold and plain"}, {"H2", "N:84"}}},
+    {"libreoffice_rich.xls", {{"I2", "T:bold and plain"}, {"H2", "N:84"}}},
+};
+
+}  // namespace
+
+TEST(WorkbookReader, ReadsEveryValueOfEachWritersFile) {
+    for (const WriterCase& w : kWriters) {
+        SCOPED_TRACE(w.file);
+        auto wb = openWorkbook(fixture(w.file));
+        ASSERT_EQ(wb->sheetCount(), 4);
+        EXPECT_EQ(wb->sheetName(1), "Types");
+        EXPECT_EQ(wb->sheetName(2), "Offset");
+        EXPECT_EQ(wb->sheetName(3), "One");
+        EXPECT_EQ(wb->sheetName(4), "Header");
+        const auto u = wb->usedRange(1);
+        EXPECT_EQ(u.firstRow, 1);
+        EXPECT_EQ(u.firstCol, 1);
+        EXPECT_EQ(u.lastRow, 5);
+        EXPECT_EQ(u.lastCol, 9);
+        const SheetBlock b = wb->readBlock(1, u.lastRow, u.lastCol);
+        ASSERT_EQ(b.rows(), 5);
+        ASSERT_EQ(b.cols(), 9);
+        for (const auto* list : {&kCommonTypes, &w.extra}) {
+            for (const Cell& c : *list) {
+                const auto [row, col] = at(c.ref);
+                EXPECT_EQ(describe(b, row, col), c.expected) << c.ref;
+            }
+        }
+    }
+}
+
+TEST(WorkbookReader, UsedRangesOfOffsetOneCellAndHeaderOnlySheets) {
+    for (const WriterCase& w : kWriters) {
+        SCOPED_TRACE(w.file);
+        auto wb = openWorkbook(fixture(w.file));
+        // Values in C3:D5: the used range starts there, the block still starts at A1.
+        const auto off = wb->usedRange(2);
+        EXPECT_EQ(off.firstRow, 3);
+        EXPECT_EQ(off.firstCol, 3);
+        EXPECT_EQ(off.lastRow, 5);
+        EXPECT_EQ(off.lastCol, 4);
+        const SheetBlock b = wb->readBlock(2, off.lastRow, off.lastCol);
+        EXPECT_EQ(describe(b, 3, 3), "T:left");
+        EXPECT_EQ(describe(b, 4, 4), "N:2");
+        EXPECT_EQ(describe(b, 5, 3), "T:x");
+        EXPECT_EQ(describe(b, 1, 1), "");
+
+        const auto one = wb->usedRange(3);
+        EXPECT_EQ(one.rowCount(), 1);
+        EXPECT_EQ(one.colCount(), 1);
+        EXPECT_EQ(describe(wb->readBlock(3, 1, 2), 1, 1), "T:only");
+
+        const auto head = wb->usedRange(4);
+        EXPECT_EQ(head.lastRow, 1);
+        EXPECT_EQ(head.lastCol, 3);
+        EXPECT_EQ(describe(wb->readBlock(4, 1, 3), 1, 3), "T:H3");
+    }
+}
+
+TEST(WorkbookReader, SheetsReadInAnyOrderAndBlocksOfAnySize) {
+    auto wb = openWorkbook(fixture("libreoffice_types.xls"));
+    EXPECT_EQ(describe(wb->readBlock(3, 1, 1), 1, 1), "T:only");
+    // A block larger than the used range is empty outside it; a smaller one is cut.
+    const SheetBlock big = wb->readBlock(1, 7, 11);
+    EXPECT_EQ(big.rows(), 7);
+    EXPECT_EQ(describe(big, 2, 2), "N:42");
+    EXPECT_EQ(describe(big, 7, 11), "");
+    const SheetBlock small = wb->readBlock(1, 2, 2);
+    EXPECT_EQ(small.cols(), 2);
+    EXPECT_EQ(describe(small, 2, 2), "N:42");
+    EXPECT_THROW(wb->sheetName(5), WorkbookError);
+    EXPECT_THROW(wb->usedRange(0), WorkbookError);
+}
+
+TEST(WorkbookReader, DatesOfThe1904DateSystem) {
+    auto wb = openWorkbook(fixture("openpyxl_1904.xlsx"));
+    EXPECT_EQ(describe(wb->readBlock(1, 2, 1), 2, 1), "D:2024-03-01T00:00:00");
+}
+
+TEST(WorkbookReader, ChoosesTheReaderByContentNotByName) {
+    QTemporaryDir dir;
+    const std::pair<const char*, const char*> copies[] = {
+        {"libreoffice_types.ods", "looks_like.xlsx"},
+        {"libreoffice_types.xls", "looks_like.ods"},
+        {"libreoffice_types.xlsx", "looks_like.xls"}};
+    for (const auto& [from, to] : copies) {
+        const QString path = dir.filePath(QString::fromUtf8(to));
+        ASSERT_TRUE(QFile::copy(fixture(from), path));
+        auto wb = openWorkbook(path);
+        EXPECT_EQ(describe(wb->readBlock(1, 2, 2), 2, 2), "N:42") << from;
+    }
+}
+
+TEST(WorkbookReader, RefusesDamagedFilesNamingFileAndPlace) {
+    struct Case {
+        const char* file;
+        QStringList mustSay;
+    };
+    const Case cases[] = {
+        {"damaged_truncated.xlsx", {"damaged or truncated"}},
+        {"damaged_truncated.ods", {"damaged or truncated"}},
+        {"damaged_truncated.xls", {"damaged or truncated"}},
+        {"damaged_cut_sheet.xlsx", {"ends before it is complete", "sheet \"Types\""}},
+        {"damaged_sst_index.xlsx", {"shared string 999", "cell A2", "sheet \"Types\""}},
+        {"damaged_zip_bomb.xlsx", {"zip bomb", "xl/worksheets/sheet1.xml"}},
+        {"damaged_entity_bomb.xlsx", {"entity declaration", "xl/sharedStrings.xml"}},
+        {"not_a_workbook.xlsx", {"is not a workbook"}},
+        {"no_such_file.xlsx", {"does not exist"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            readAll(fixture(c.file));
+            ADD_FAILURE() << "read without an error";
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(fixture(c.file))))
+                << e.text().toStdString();
+            for (const QString& s : c.mustSay)
+                EXPECT_TRUE(e.text().contains(s)) << e.text().toStdString();
+        }
+    }
+}
+
+TEST(WorkbookReader, RefusesEncryptedAndOlderFormats) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    const std::string bof = biffRecord(
+        0x0809, le16s(0x0600) + le16s(0x0005) + le16s(0) + le16s(0) + le32s(0) + le32s(0));
+    const std::string filePass = biffRecord(0x002F, le16s(1) + std::string(52, '\0'));
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> streams;
+        const char* mustSay;
+    };
+    const Case cases[] = {
+        {"encrypted.xlsx",
+         {{"EncryptionInfo", std::string(64, '\1')}, {"EncryptedPackage", std::string(64, '\2')}},
+         "password-protected"},
+        {"encrypted.xls",
+         {{"Workbook", bof + filePass + biffRecord(0x000A, {})}},
+         "password-protected"},
+        {"excel95.xls", {{"Book", bof}}, "Excel 5.0/95"},
+        {"other.doc", {{"WordDocument", std::string(512, '\0')}}, "not a workbook"},
+        {"biff8_without_eof.xls",
+         {{"Workbook", bof + biffRecord(0x0042, le16s(1200))}},
+         "before their EOF record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        writeCompoundFile(path, c.streams);
+        try {
+            readAll(path);
+            ADD_FAILURE() << "read without an error";
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.mustSay))) << e.text().toStdString();
+        }
+    }
+}
+
+// Packages written here show what real writers may put in a sheet part.
+TEST(WorkbookReader, OoxmlCellForms) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    const std::string sst =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\" "
+        "uniqueCount=\"3\">"
+        "<si><t>plain &amp; simple</t></si>"
+        "<si><r><rPr><b/></rPr><t>rich</t></r><r><t xml:space=\"preserve\"> run</t></r><rPh "
+        "sb=\"0\" eb=\"1\"><t>PHONETIC</t></rPh></si>"
+        "<si><t>cr_x000D_lf</t></si></sst>";
+    const std::string styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts "
+        "count=\"2\">"
+        "<numFmt numFmtId=\"164\" formatCode=\"&quot;day&quot;\\ 0.00\"/><numFmt numFmtId=\"165\" "
+        "formatCode=\"[$-414]dd/mm/yyyy\"/></numFmts>"
+        "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf "
+        "numFmtId=\"165\"/></cellXfs></styleSheet>";
+    const std::string sheet =
+        "<dimension ref=\"A1\"/>"  // lies: the values go further
+        "<sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" "
+        "t=\"s\"><v>2</v></c>"
+        "<c r=\"D1\" t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>45352</v></c><c r=\"B2\" s=\"2\"><v>45352</v></c><c "
+        "r=\"C2\" s=\"3\"><v>45352.5</v></c>"
+        "<c r=\"D2\" t=\"d\"><v>2024-03-01T06:00:00</v></c><c r=\"E2\" t=\"e\"><v>#NUM!</v></c>"
+        "<c r=\"F2\" t=\"str\"><f>\"\"</f><v></v></c><c r=\"G2\" s=\"1\"/><c "
+        "r=\"H2\"><f>A2</f></c></row>"
+        "<row><c><v>1</v></c><c><v>2.5E3</v></c><c t=\"b\"><v>0</v></c></row>"  // no row or cell
+                                                                                // names
+        "<row r=\"7\"><c r=\"AA7\"><v>-0</v></c></row>"
+        "</sheetData><mergeCells count=\"0\"/>";
+    const QString path = dir.filePath("forms.xlsx");
+    writeXlsx(path, sheet, sst, styles);
+    auto wb = openWorkbook(path);
+    const auto u = wb->usedRange(1);
+    EXPECT_EQ(u.lastRow, 7);
+    EXPECT_EQ(u.lastCol, 27);
+    const SheetBlock b = wb->readBlock(1, u.lastRow, u.lastCol);
+    const Cell cells[] = {
+        {"A1", "T:plain & simple"},
+        {"B1", "T:rich run"},
+        {"C1", "T:cr\rlf"},
+        {"D1", "T:inline"},
+        {"A2", "D:2024-03-01T00:00:00"},
+        {"B2", "N:45352"},
+        {"C2", "D:2024-03-01T12:00:00"},
+        {"D2", "D:2024-03-01T06:00:00"},
+        {"E2", "E:#NUM!"},
+        {"F2", "T:"},
+        {"G2", ""},
+        {"H2", ""},
+        {"A3", "N:1"},
+        {"B3", "N:2500"},
+        {"C3", "B:0"},
+        {"AA7", "N:0"},
+    };
+    for (const Cell& c : cells) {
+        const auto [row, col] = at(c.ref);
+        EXPECT_EQ(describe(b, row, col), c.expected) << c.ref;
+    }
+}
+
+TEST(WorkbookReader, RefusesBrokenOoxmlSheetsWithWhere) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    const std::string sst = "<sst><si><t>one</t></si></sst>";
+    struct Case {
+        const char* name;
+        std::string sheet;
+        QStringList mustSay;
+    };
+    const Case cases[] = {
+        {"index",
+         "<sheetData><row r=\"3\"><c r=\"B3\" t=\"s\"><v>1</v></c></row></sheetData>",
+         {"shared string 1", "cell B3"}},
+        {"negative",
+         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>-1</v></c></row></sheetData>",
+         {"shared string -1", "cell A1"}},
+        {"number",
+         "<sheetData><row r=\"1\"><c r=\"C1\"><v>12abc</v></c></row></sheetData>",
+         {"\"12abc\" is not a number", "cell C1"}},
+        {"bool",
+         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"b\"><v>2</v></c></row></sheetData>",
+         {"neither 0 nor 1"}},
+        {"type",
+         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"zz\"><v>2</v></c></row></sheetData>",
+         {"cell type \"zz\""}},
+        {"entity",
+         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>&bomb;</v></c></row></sheetData>",
+         {"undeclared entity &bomb;"}},
+        {"utf8",
+         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>\xC3\x28</v></c></row></sheetData>",
+         {"not valid UTF-8"}},
+        {"doctype", "<!DOCTYPE x [<!ENTITY a \"b\">]><sheetData/>", {"document type"}},
+        {"cellname",
+         "<sheetData><row r=\"1\"><c r=\"1A\"><v>1</v></c></row></sheetData>",
+         {"cell name \"1A\""}},
+        {"grid",
+         "<sheetData><row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row></sheetData>",
+         {"larger than the reader's limits", "R1C16385"}},
+        {"huge",
+         "<sheetData><row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row></sheetData>",
+         {"larger than the reader's limits"}},
+        {"rownumber",
+         "<sheetData><row r=\"1048577\"><c><v>1</v></c></row></sheetData>",
+         {"row number 1048577"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + ".xlsx");
+        writeXlsx(path, c.sheet, sst);
+        try {
+            readAll(path);
+            ADD_FAILURE() << "read without an error";
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(e.text().contains(path)) << e.text().toStdString();
+            for (const QString& s : c.mustSay)
+                EXPECT_TRUE(e.text().contains(s)) << e.text().toStdString();
+        }
+    }
+}
+
+TEST(WorkbookReader, OdsCellForms) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    const std::string tables =
+        "<table:table table:name=\"First\">"
+        "<table:table-row><table:table-cell "
+        "office:value-type=\"string\"><text:p>two</text:p><text:p>para<text:s "
+        "text:c=\"3\"/>x<text:tab/>y<text:line-break/>z</text:p>"
+        "<office:annotation><text:p>a note, not the "
+        "value</text:p></office:annotation></table:table-cell>"
+        "<table:table-cell table:number-columns-repeated=\"2\" office:value-type=\"float\" "
+        "office:value=\"7\"/>"
+        "<table:table-cell office:value-type=\"percentage\" office:value=\"0.25\"/>"
+        "<table:table-cell office:value-type=\"time\" office:time-value=\"PT12H30M00S\"/>"
+        "<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\"/>"
+        "<table:table-cell office:value-type=\"string\" office:string-value=\"from &amp; "
+        "attribute\"><text:p>shown</text:p></table:table-cell>"
+        "<table:covered-table-cell/><table:table-cell "
+        "table:number-columns-repeated=\"16376\"/></table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+        "office:value-type=\"currency\" office:value=\"-3.5\"/></table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell "
+        "table:number-columns-repeated=\"16384\"/></table:table-row>"
+        "<table:table-row><table:table-cell office:value-type=\"date\" "
+        "office:date-value=\"2024-02-29T08:15:00\"/></table:table-row>"
+        "</table:table>"
+        "<table:table table:name=\"Second &amp; "
+        "last\"><table:table-row><table:table-cell/><table:table-cell "
+        "office:value-type=\"string\"><text:p>B1</text:p></table:table-cell></table:table-row></"
+        "table:table>";
+    const QString path = dir.filePath("forms.ods");
+    writeOds(path, tables);
+    auto wb = openWorkbook(path);
+    ASSERT_EQ(wb->sheetCount(), 2);
+    EXPECT_EQ(wb->sheetName(2), "Second & last");
+    const auto u = wb->usedRange(1);
+    EXPECT_EQ(u.lastRow,
+              1048574);  // the repeated empty rows take no room, the date after them counts
+    EXPECT_EQ(u.lastCol, 7);
+    const SheetBlock b = wb->readBlock(1, u.lastRow, u.lastCol);
+    EXPECT_LT(b.bytes(), std::size_t(200) << 20);
+    const Cell cells[] = {
+        {"A1", "T:two\npara   x\ty\nz"},
+        {"B1", "N:7"},
+        {"C1", "N:7"},
+        {"D1", "N:0.25"},
+        {"E1", "D:1899-12-30T12:30:00"},
+        {"F1", "B:1"},
+        {"G1", "T:from & attribute"},
+        {"A2", "N:-3.5"},
+        {"A3", "N:-3.5"},
+        {"A4", ""},
+        {"A1048574", "D:2024-02-29T08:15:00"},
+    };
+    for (const Cell& c : cells) {
+        const auto [row, col] = at(c.ref);
+        EXPECT_EQ(describe(b, row, col), c.expected) << c.ref;
+    }
+    const auto second = wb->usedRange(2);
+    EXPECT_EQ(second.firstCol, 2);
+    EXPECT_EQ(describe(wb->readBlock(2, 1, 2), 1, 2), "T:B1");
+}
+
+// Damaged copies of real parts must end in a WorkbookError or a normal read, never a crash.
+TEST(WorkbookReader, MutatedPartsFailCleanly) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    std::mt19937 random(20240301);
+    // The sheet and shared strings of a real writer's file, mutated byte-wise and cut.
+    std::string sheet, sst;
+    {
+        auto wb = openWorkbook(fixture("xlsxwriter_types.xlsx"));  // proves the originals read
+        wb->readBlock(1, 5, 9);
+        zip_t* z = zip_open(QFile::encodeName(fixture("xlsxwriter_types.xlsx")).constData(),
+                            ZIP_RDONLY, nullptr);
+        ASSERT_TRUE(z);
+        auto part = [&](const char* name) {
+            zip_file_t* f = zip_fopen(z, name, 0);
+            std::string out;
+            char buf[4096];
+            zip_int64_t n;
+            while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
+            zip_fclose(f);
+            return out;
+        };
+        sheet = part("xl/worksheets/sheet1.xml");
+        sst = part("xl/sharedStrings.xml");
+        zip_discard(z);
+    }
+    const auto strip = [](std::string s) {  // writeXlsx adds the root element itself
+        const auto a = s.find("<dimension");
+        const auto b = s.rfind("</worksheet>");
+        return s.substr(a, b - a);
+    };
+    const std::string body = strip(sheet);
+    const char noise[] =
+        "<>&\"'/=; x\xC3\xFF"
+        "0-9";
+    int failures = 0, reads = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::string s = body, t = sst;
+        std::string& target = (i % 3 == 0) ? t : s;
+        const int edits = 1 + int(random() % 4);
+        for (int k = 0; k < edits; ++k) {
+            const std::size_t pos = random() % target.size();
+            switch (random() % 3) {
+                case 0:
+                    target[pos] = noise[random() % (sizeof noise - 1)];
+                    break;
+                case 1:
+                    target.erase(pos, 1 + random() % 20);
+                    break;
+                case 2:
+                    target.resize(pos);
+                    break;
+            }
+            if (target.empty()) target = "<";
+        }
+        const QString path = dir.filePath(QStringLiteral("fuzz%1.xlsx").arg(i));
+        writeXlsx(path, s, t);
+        try {
+            readAll(path);
+            ++reads;
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(e.text().contains(path));
+            ++failures;
+        }
+        QFile::remove(path);
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(reads, 0);
+}
+
+TEST(WorkbookReader, MutatedXlsStreamsFailCleanly) {
+    QFile f(fixture("libreoffice_types.xls"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    QTemporaryDir dir;
+    std::mt19937 random(1904);
+    for (int i = 0; i < 300; ++i) {
+        QByteArray data = original;
+        const int edits = 1 + int(random() % 6);
+        // Bytes past the compound file's header and directory sectors are mostly the stream.
+        for (int k = 0; k < edits; ++k)
+            data[qsizetype(512 + random() % std::uint32_t(data.size() - 512))] = char(random());
+        const QString path = dir.filePath(QStringLiteral("fuzz%1.xls").arg(i));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(data);
+        out.close();
+        try {
+            readAll(path);
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(path)));
+        }
+    }
+}
