@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
+#include <QUrl>
 #include <algorithm>
 
 #include "core/Environment.h"
@@ -136,9 +137,10 @@ void Engine::Impl::open() {
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
     sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(
+        QFile::encodeName(path).constData(), &raw,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+        nullptr);
     db = Connection(raw);
     if (rc != SQLITE_OK) {
         throw EngineError(QString::fromLatin1(kOpenFailed)
@@ -181,7 +183,13 @@ void Engine::Impl::open() {
         Statement attach(
             db.get(),
             QStringLiteral("ATTACH DATABASE ? AS %1").arg(QLatin1String(kProgressSchemaName)));
-        attach.bind(1, progressPath).run();
+        // Read only: a write transaction of this connection must not lock the progress file,
+        // which the progress connection writes at any time.
+        attach
+            .bind(1, QUrl::fromLocalFile(QFileInfo(progressPath).absoluteFilePath())
+                             .toString(QUrl::FullyEncoded) +
+                         QStringLiteral("?mode=ro"))
+            .run();
     }
 
     QStringList cols;

@@ -185,6 +185,15 @@ void FlowCheckRegistry::remove(const QString& name) {
     std::erase_if(entries_, [&](const Entry& e) { return e.name == name; });
 }
 
+void FlowCheckRegistry::keepOnly(const QStringList& names) {
+    std::erase_if(entries_, [&](const Entry& e) { return !names.contains(e.name); });
+}
+
+QStringList builtInFlowChecks() {
+    return {QLatin1String(kCheckMandatory), QLatin1String(kCheckDuplicateInImport),
+            QLatin1String(kCheckAlreadyStored), QLatin1String(kCheckValueTypes)};
+}
+
 QStringList FlowCheckRegistry::names() const {
     QStringList out;
     for (const auto& e : entries_) out.append(e.name);

@@ -107,17 +107,35 @@ public:
 
     void add(const QString& name, FlowCheckFactory factory);
     void remove(const QString& name);
+    // Removes every check whose name is not in the list.
+    void keepOnly(const QStringList& names);
     QStringList names() const;
     std::vector<std::unique_ptr<FlowCheck>> create() const;
 
-private:
-    FlowCheckRegistry();
     struct Entry {
         QString name;
         FlowCheckFactory factory;
     };
+    // Keeps the registered checks and puts them back when it ends (for code that changes the
+    // list for a while, such as a test).
+    class Saved {
+    public:
+        Saved() : entries_(instance().entries_) {}
+        ~Saved() { instance().entries_ = std::move(entries_); }
+        Saved(const Saved&) = delete;
+        Saved& operator=(const Saved&) = delete;
+
+    private:
+        std::vector<Entry> entries_;
+    };
+
+private:
+    FlowCheckRegistry();
     std::vector<Entry> entries_;
 };
+
+// The names of the built-in checks, in their order.
+QStringList builtInFlowChecks();
 
 // Names of the built-in checks.
 inline constexpr const char* kCheckMandatory = "mandatory-values";

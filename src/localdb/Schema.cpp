@@ -151,14 +151,20 @@ const std::vector<Collection>& collections() {
     return list;
 }
 
+namespace {
+bool schemaExists(sqlite3* db) {
+    Statement probe(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'schema_info'");
+    probe.step();
+    return probe.int64(0) > 0;
+}
+}  // namespace
+
 void createSchema(sqlite3* db) {
+    // A file in use by a writer is only read here, so a logon does not wait for that writer.
+    if (schemaExists(db)) return;
     exec(db, "BEGIN IMMEDIATE");
     try {
-        Statement probe(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'schema_info'");
-        probe.step();
-        const bool exists = probe.int64(0) > 0;
-        probe.reset();
-        if (exists) {
+        if (schemaExists(db)) {
             exec(db, "COMMIT");
             return;
         }

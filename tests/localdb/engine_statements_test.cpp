@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "localdb/Engine.h"
+#include "localdb/Flow.h"
 #include "localdb/Schema.h"
 #include "support/TestEnvironment.h"
 
@@ -36,6 +37,8 @@ qint64 count(Engine& e, const QString& from) {
 
 class EngineTest : public ::testing::Test {
 protected:
+    EngineTest() { FlowCheckRegistry::instance().keepOnly(builtInFlowChecks()); }
+    FlowCheckRegistry::Saved savedChecks;  // the flow runs the built-in checks only
     test::TestEnvironment env;
     QString file = env.path(QStringLiteral("import.db"));
 };
