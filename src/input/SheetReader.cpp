@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Environment.h"
@@ -23,19 +25,84 @@ private:
     InputTable& table_;
 };
 
-// The text of a cell without a copy where the block holds it as text; `scratch` holds the others.
-QStringView cellTextView(const SheetBlock& block, int row, int col, const Regional& regional,
-                         QString& scratch) {
-    switch (block.kind(row, col)) {
-        case SheetBlock::Kind::Empty:
-            return {};
-        case SheetBlock::Kind::Text:
-            return block.text(row, col);
-        default:
-            scratch = cellText(block, row, col, regional);
-            return scratch;
+QString dateText(double serial, const Regional& regional,
+                 std::unordered_map<qint64, QString>* cache) {
+    // Days since 1899-12-30 and the time of day, to the millisecond; no time zone applies.
+    double days = std::floor(serial);
+    qint64 ms = std::llround((serial - days) * 86400000.0);
+    if (ms >= 86400000) {
+        days += 1;
+        ms -= 86400000;
     }
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
+    if (ms == 0) {
+        if (!cache) return regional.shortDate(date);
+        auto [at, added] = cache->try_emplace(qint64(days));
+        if (added) at->second = regional.shortDate(date);
+        return at->second;
+    }
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    // A time of day alone (serial below 1) is shown as the time.
+    if (days == 0) return regional.longTime(time);
+    return regional.shortDate(date) + QLatin1Char(' ') + regional.longTime(time);
 }
+
+// Turns the block's values into cell text during one read: texts the block holds are used where
+// they lie; the others are made once, in the block's row order, kept, and replayed in the same
+// order when the table is written. Whole dates, which repeat, are made once per date.
+class CellTexts {
+public:
+    explicit CellTexts(const Regional& regional) : regional_(regional) {}
+
+    // The cell's text, made and kept when the block does not hold it. Error values give no text.
+    QStringView make(const SheetBlock& block, int row, int col) {
+        switch (block.kind(row, col)) {
+            case SheetBlock::Kind::Empty:
+            case SheetBlock::Kind::Error:
+                return {};
+            case SheetBlock::Kind::Text:
+                return block.text(row, col);
+            case SheetBlock::Kind::Date:
+                if (dates_.size() > kMaxCachedDates) dates_.clear();
+                scratch_ = dateText(block.number(row, col), regional_, &dates_);
+                break;
+            default:
+                scratch_ = cellText(block, row, col, regional_);
+                break;
+        }
+        const auto* data = reinterpret_cast<const char16_t*>(scratch_.utf16());
+        made_.insert(made_.end(), data, data + scratch_.size());
+        lengths_.push_back(std::uint32_t(scratch_.size()));
+        return scratch_;
+    }
+
+    // The same texts again, for cells visited in the same order as make() visited them.
+    QStringView replay(const SheetBlock& block, int row, int col) {
+        switch (block.kind(row, col)) {
+            case SheetBlock::Kind::Empty:
+            case SheetBlock::Kind::Error:
+                return {};
+            case SheetBlock::Kind::Text:
+                return block.text(row, col);
+            default: {
+                const std::uint32_t length = lengths_[next_++];
+                const QStringView text(made_.data() + position_, qsizetype(length));
+                position_ += length;
+                return text;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxCachedDates = 1 << 16;
+    const Regional& regional_;
+    QString scratch_;
+    std::unordered_map<qint64, QString> dates_;
+    std::vector<char16_t> made_;
+    std::vector<std::uint32_t> lengths_;
+    std::size_t next_ = 0;
+    std::size_t position_ = 0;
+};
 
 // The width of the widest text of one column, measuring only texts that could be wider than the
 // widest so far.
@@ -67,14 +134,8 @@ QString cellText(const SheetBlock& block, int row, int col, const Regional& regi
             return regional.numberText(block.number(row, col));
         case SheetBlock::Kind::Boolean:
             return regional.booleanText(block.boolean(row, col));
-        case SheetBlock::Kind::Date: {
-            const QDateTime moment = block.dateTime(row, col);
-            // A time of day alone (serial below 1) is shown as the time.
-            if (moment.date() == QDate(1899, 12, 30) && block.hasTime(row, col))
-                return regional.longTime(moment.time());
-            if (block.hasTime(row, col)) return regional.dateTime(moment);
-            return regional.shortDate(moment.date());
-        }
+        case SheetBlock::Kind::Date:
+            return dateText(block.number(row, col), regional, nullptr);
         case SheetBlock::Kind::Error:
             throw CellConversionError(
                 QStringLiteral("The cell holds the error value %1, which has no text")
@@ -126,7 +187,7 @@ void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
         // Passes 0..C: pass 0 makes the row-number column, pass j copies sheet column j.
         std::vector<char> kept(std::size_t(C) + 1, 0);
         std::vector<int> widths(std::size_t(C) + 1, 0);
-        std::vector<char> failed;  // error cells, row-major, left empty
+        CellTexts texts(regional);
         SheetBlock block;
         if (singleCell) {
             // Cell by cell; an error value here is not caught and ends the read.
@@ -134,31 +195,37 @@ void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
             for (int j = 0; j <= C; ++j) table.setCell(j, 0, cellText(block, 1, j + 1, regional));
         } else {
             block = book->readBlock(sheetNumber, R, C);
-            failed.assign(std::size_t(R) * std::size_t(C), 0);
             kept[0] = R >= 2;
             widths[0] = view.textWidth(kRowIdHeader);
-            QString scratch;
-            for (int j = 1; j <= C; ++j) {
-                WidestText widest(view);
-                bool keep = false;
-                for (int i = 0; i < R; ++i) {
-                    QStringView text;
-                    try {
-                        text = cellTextView(block, i + 1, j, regional, scratch);
-                    } catch (const CellConversionError& e) {
-                        showMessage(QStringLiteral("Exception message = ") + e.text());
-                        showMessage(
-                            QStringLiteral("Formula error in Cloumn number = %1  Row number = %2")
-                                .arg(j)
-                                .arg(i + 1));
-                        failed[std::size_t(i) * std::size_t(C) + std::size_t(j - 1)] = 1;
-                        text = {};
+            // One walk in the block's own (row) order measures every column and finds the
+            // error values; their messages follow in column order, as the passes meet them.
+            std::vector<WidestText> widest(std::size_t(C) + 1, WidestText(view));
+            std::vector<std::pair<int, int>> errors;  // (sheet column, sheet row)
+            for (int i = 0; i < R; ++i) {
+                for (int j = 1; j <= C; ++j) {
+                    const SheetBlock::Kind kind = block.kind(i + 1, j);
+                    if (kind == SheetBlock::Kind::Empty) continue;
+                    if (kind == SheetBlock::Kind::Error) {
+                        errors.emplace_back(j, i + 1);
+                        continue;
                     }
-                    widest.add(text);
-                    if (i >= 1 && hide && !text.isEmpty()) keep = true;
+                    const QStringView text = texts.make(block, i + 1, j);
+                    widest[std::size_t(j)].add(text);
+                    if (i >= 1 && hide && !text.isEmpty()) kept[std::size_t(j)] = 1;
                 }
-                kept[std::size_t(j)] = keep;
-                widths[std::size_t(j)] = widest.width();
+            }
+            for (int j = 1; j <= C; ++j) widths[std::size_t(j)] = widest[std::size_t(j)].width();
+            std::sort(errors.begin(), errors.end());
+            for (const auto& [col, row] : errors) {
+                try {
+                    cellText(block, row, col, regional);
+                } catch (const CellConversionError& e) {
+                    showMessage(QStringLiteral("Exception message = ") + e.text());
+                    showMessage(
+                        QStringLiteral("Formula error in Cloumn number = %1  Row number = %2")
+                            .arg(col)
+                            .arg(row));
+                }
             }
         }
 
@@ -184,19 +251,18 @@ void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
             std::vector<int> owner(std::size_t(columns), 0);
             for (int j = 0; j <= C; ++j) owner[std::size_t(dest[std::size_t(j)])] = j;
             CellSink& sink = table.sink();
-            QString scratch;
+            QString rowNumber;
             for (int i = 0; i < R; ++i) {
                 sink.beginRow(i);
-                for (int c = 0; c < columns; ++c) {
-                    const int j = owner[std::size_t(c)];
-                    if (j == 0) {
-                        scratch = i == 0 ? kRowIdHeader : QString::number(i + 1);
-                        sink.cell(c, scratch);
-                    } else if (failed[std::size_t(i) * std::size_t(C) + std::size_t(j - 1)]) {
-                        sink.cell(c, {});
-                    } else {
-                        sink.cell(c, cellTextView(block, i + 1, j, regional, scratch));
-                    }
+                if (owner[0] == 0) {
+                    rowNumber = i == 0 ? kRowIdHeader : QString::number(i + 1);
+                    sink.cell(0, rowNumber);
+                }
+                for (int j = 1; j <= C; ++j) {
+                    // Every cell is replayed, also those of overwritten columns, to keep the order.
+                    const QStringView text = texts.replay(block, i + 1, j);
+                    const int c = dest[std::size_t(j)];
+                    if (owner[std::size_t(c)] == j) sink.cell(c, text);
                 }
                 sink.endRow();
             }

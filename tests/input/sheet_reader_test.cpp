@@ -253,6 +253,10 @@ TEST(SheetReader, HideEmptyColumnsDecidesWhichColumnsStay) {
          {{"h1", "h2", "h3"}},
          false,
          {{"Excel_row_ID", "h1", "h2", "h3"}}},
+        {"numbers in a left-out column do not shift the others",
+         {{"=1999", "=2020", "c"}, {"=1", "", "=3.5"}, {"", "", "=-2"}},
+         true,
+         {{"Excel_row_ID", "1999", "c"}, {"2", "1", "3,5"}, {"3", "", "-2"}}},
         {"every data column empty", {{"a", "b"}, {"", ""}}, true, {{"Excel_row_ID"}, {"2"}}},
     };
     for (const Case& c : cases) {
