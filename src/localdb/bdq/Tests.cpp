@@ -136,7 +136,7 @@ TestDefinition notEmpty(const QString& label, const QString& term, QStringList a
     t.actedUpon = {term};
     t.body = [term](const Record& r, const ParameterValues&, const Context&) {
         return isEmptyValue(r.value(term))
-                   ? notCompliant(term + QStringLiteral(" is bdqval:Empty"))
+                   ? notCompliant(term + QStringLiteral(" is bdqval:Empty; it needs a value"))
                    : compliant(term + QStringLiteral(" is bdqval:NotEmpty"));
     };
     return t;
@@ -173,25 +173,35 @@ TestDefinition issueNotEmpty(const QString& label, const QString& term, QStringL
     return t;
 }
 
-// COMPLIANT when the value (as a whole, or by a per-value key) is in the vocabulary.
+// COMPLIANT when the value (as a whole, or by a per-value key) is in the vocabulary. The
+// comment of a failure lists the vocabulary when it is short, else gives `hint`.
 TestDefinition vocabularyTest(const QString& label, const QString& term, Vocabulary vocabulary,
                               const QString& authority, QStringList aliases = {},
-                              std::function<bool(const Vocabularies&, const QString&)> check = {}) {
+                              std::function<bool(const Vocabularies&, const QString&)> check = {},
+                              QString hint = {}) {
     TestDefinition t;
     t.label = label;
     t.aliases = std::move(aliases);
     t.actedUpon = {term};
     t.parameters = {{kSourceAuthority, authority}};
-    t.body = [term, vocabulary, authority, check](const Record& r, const ParameterValues& p,
-                                                  const Context& c) {
+    t.body = [term, vocabulary, authority, check, hint](const Record& r, const ParameterValues& p,
+                                                        const Context& c) {
         if (!sourceAuthorityAvailable(p, authority) || !c.vocabularies) return externalMissing();
         const QString v = r.value(term);
         if (isEmptyValue(v)) return emptyTerm(term);
         const bool ok = check ? check(*c.vocabularies, v) : c.vocabularies->contains(vocabulary, v);
-        return ok ? compliant(term + QStringLiteral(" is in the bdqval:sourceAuthority"))
-                  : notCompliant(
-                        QStringLiteral("%1 \"%2\" is not in the bdqval:sourceAuthority (%3)")
-                            .arg(term, v, authority));
+        if (ok) return compliant(term + QStringLiteral(" is in the bdqval:sourceAuthority"));
+        QString expected = hint;
+        if (expected.isEmpty()) {
+            const QStringList values = c.vocabularies->values(vocabulary);
+            expected =
+                values.size() <= 12
+                    ? QStringLiteral("expected one of %1").arg(values.join(QStringLiteral(", ")))
+                    : QStringLiteral("expected a term of the %1").arg(authority);
+        }
+        return notCompliant(
+            QStringLiteral("%1 \"%2\" is not in the bdqval:sourceAuthority (%3); %4")
+                .arg(term, trimmed(v), authority, expected));
     };
     return t;
 }
@@ -446,24 +456,40 @@ Response eventConsistent(const Record& r) {
                                 .arg(trimmed(eventText)));
     const QDate a = date->firstDay(), b = date->lastDay();
     const DatePrecision precision = date->precision();
-    QStringList wrong;
-    auto check = [&](int i, bool fine) {
-        if (!isEmptyValue(values[i]) && !fine) wrong << names[i];
+    QStringList wrong, expected;
+    auto check = [&](int i, bool fine, const QString& expectation) {
+        if (isEmptyValue(values[i]) || fine) return;
+        wrong << QStringLiteral("%1 %2").arg(names[i], trimmed(values[i]));
+        expected << expectation;
     };
     auto is = [&](int i, qint64 expected) {
         const auto n = integer(values[i]);
         return n && *n == expected;
     };
-    check(0, a.year() == b.year() && is(0, a.year()));
-    check(1, precision >= DatePrecision::Month && a.year() == b.year() && a.month() == b.month() &&
-                 is(1, a.month()));
-    check(2, precision >= DatePrecision::Day && a == b && is(2, a.day()));
-    check(3, date->start.precision >= DatePrecision::Day && is(3, a.dayOfYear()));
-    check(4, date->end.precision >= DatePrecision::Day && is(4, b.dayOfYear()));
+    // What each term would have to hold, or why it cannot hold anything.
+    const bool oneYear = a.year() == b.year();
+    const bool oneMonth = oneYear && a.month() == b.month();
+    check(0, oneYear && is(0, a.year()),
+          oneYear ? QStringLiteral("year %1").arg(a.year()) : QStringLiteral("no single year"));
+    check(1, precision >= DatePrecision::Month && oneMonth && is(1, a.month()),
+          precision >= DatePrecision::Month && oneMonth ? QStringLiteral("month %1").arg(a.month())
+                                                        : QStringLiteral("no single month"));
+    check(2, precision >= DatePrecision::Day && a == b && is(2, a.day()),
+          precision >= DatePrecision::Day && a == b ? QStringLiteral("day %1").arg(a.day())
+                                                    : QStringLiteral("no single day"));
+    check(3, date->start.precision >= DatePrecision::Day && is(3, a.dayOfYear()),
+          date->start.precision >= DatePrecision::Day
+              ? QStringLiteral("start day of year %1").arg(a.dayOfYear())
+              : QStringLiteral("no start day"));
+    check(4, date->end.precision >= DatePrecision::Day && is(4, b.dayOfYear()),
+          date->end.precision >= DatePrecision::Day
+              ? QStringLiteral("end day of year %1").arg(b.dayOfYear())
+              : QStringLiteral("no end day"));
     if (wrong.isEmpty())
         return compliant(QStringLiteral("The date terms agree with dwc:eventDate"));
-    return notCompliant(QStringLiteral("%1 do not agree with dwc:eventDate %2")
-                            .arg(wrong.join(QStringLiteral(", ")), trimmed(eventText)));
+    return notCompliant(QStringLiteral("%1 do not agree with dwc:eventDate %2, which gives %3")
+                            .arg(wrong.join(QStringLiteral(", ")), trimmed(eventText),
+                                 expected.join(QStringLiteral(", "))));
 }
 
 Response coordinatesNotZero(const Record& r) {
@@ -703,21 +729,28 @@ QList<TestDefinition> buildTests() {
     add(vocabularyTest(QStringLiteral("VALIDATION_BASISOFRECORD_STANDARD"), dwc("basisOfRecord"),
                        Vocabulary::BasisOfRecord, QStringLiteral("Darwin Core basisOfRecord")));
     add(vocabularyTest(QStringLiteral("VALIDATION_COUNTRYCODE_STANDARD"), dwc("countryCode"),
-                       Vocabulary::BasisOfRecord, kCountryAuthority, {}, countryCodeKnown));
+                       Vocabulary::BasisOfRecord, kCountryAuthority, {}, countryCodeKnown,
+                       QStringLiteral("expected a two-letter ISO 3166-1 code such as NO or SE")));
     add(vocabularyTest(QStringLiteral("VALIDATION_GEODETICDATUM_STANDARD"), dwc("geodeticDatum"),
-                       Vocabulary::GeodeticDatum, QStringLiteral("EPSG"), {}, geodeticDatumKnown));
+                       Vocabulary::GeodeticDatum, QStringLiteral("EPSG"), {}, geodeticDatumKnown,
+                       QStringLiteral("expected a datum or geographic CRS code such as EPSG:4326 "
+                                      "(WGS 84), or \"not recorded\"")));
     add(vocabularyTest(QStringLiteral("VALIDATION_OCCURRENCESTATUS_STANDARD"),
                        dwc("occurrenceStatus"), Vocabulary::OccurrenceStatus,
-                       QStringLiteral("Regex present/absent"), {}, occurrenceStatusKnown));
+                       QStringLiteral("Regex present/absent"), {}, occurrenceStatusKnown,
+                       QStringLiteral("expected present or absent")));
     add(vocabularyTest(QStringLiteral("VALIDATION_TYPESTATUS_STANDARD"), dwc("typeStatus"),
                        Vocabulary::TypeStatus, QStringLiteral("GBIF TypeStatus Vocabulary"), {},
-                       typeStatusKnown));
+                       typeStatusKnown,
+                       QStringLiteral("expected a type status word such as holotype, isotype or "
+                                      "paratype at the start of each |-separated part")));
     add(vocabularyTest(QStringLiteral("VALIDATION_DCTYPE_STANDARD"), QStringLiteral("dc:type"),
                        Vocabulary::DcmiType, QStringLiteral("DCMI Type Vocabulary")));
     add(vocabularyTest(QStringLiteral("VALIDATION_LICENSE_STANDARD"),
                        QStringLiteral("dcterms:license"), Vocabulary::DcmiType,
                        QStringLiteral("Creative Commons 4.0 Licenses or CC0"),
-                       {QStringLiteral("VALIDATION_LICENCE_STANDARD")}, licenseKnown));
+                       {QStringLiteral("VALIDATION_LICENCE_STANDARD")}, licenseKnown,
+                       QStringLiteral("expected a Creative Commons 4.0 or CC0 1.0 licence URL")));
     add(vocabularyTest(QStringLiteral("VALIDATION_ESTABLISHMENTMEANS_STANDARD"),
                        dwc("establishmentMeans"), Vocabulary::EstablishmentMeans,
                        QStringLiteral("Establishment Means Controlled Vocabulary List of Terms")));

@@ -99,9 +99,12 @@ Vocabularies::Vocabularies(const QList<Table>& tables) : tables_(tables) {
         for (const auto& f : kFiles) {
             if (t.name != QLatin1String(f.stem)) continue;
             QSet<QString>& set = sets_[int(f.vocabulary)];
-            for (const QStringList& row : t.rows)
-                if (!row.isEmpty() && !row[0].isEmpty())
-                    set.insert(f.ignoreCase ? row[0].toLower() : row[0]);
+            QStringList& list = lists_[int(f.vocabulary)];
+            for (const QStringList& row : t.rows) {
+                if (row.isEmpty() || row[0].isEmpty()) continue;
+                set.insert(f.ignoreCase ? row[0].toLower() : row[0]);
+                list.append(row[0]);
+            }
         }
     }
 }
@@ -121,6 +124,10 @@ bool Vocabularies::isCountryCode(QStringView code) const {
 bool Vocabularies::countryMatchesCode(QStringView country, QStringView code) const {
     const auto it = codesByName_.constFind(foldName(country));
     return it != codesByName_.cend() && it->contains(code.toString());
+}
+
+QStringList Vocabularies::values(Vocabulary vocabulary) const {
+    return lists_.value(int(vocabulary));
 }
 
 QString Vocabularies::countryName(QStringView code) const {

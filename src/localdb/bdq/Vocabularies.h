@@ -47,6 +47,8 @@ public:
     // The country name (English short, official or common name; case and accents ignored)
     // belongs to the assigned code.
     bool countryMatchesCode(QStringView country, QStringView code) const;
+    // The values of a vocabulary in file order (first column).
+    QStringList values(Vocabulary vocabulary) const;
     // The English short name of an assigned code, or empty.
     QString countryName(QStringView code) const;
 
@@ -55,6 +57,7 @@ public:
 private:
     QList<Table> tables_;
     QHash<int, QSet<QString>> sets_;
+    QHash<int, QStringList> lists_;
     QHash<QString, QString> countryNames_;       // code -> short name
     QHash<QString, QSet<QString>> codesByName_;  // folded name -> codes
 };

@@ -1,0 +1,111 @@
+#include "localdb/bdq/ValidationCheck.h"
+
+#include "core/Trim.h"
+#include "localdb/Schema.h"
+#include "localdb/bdq/FlowRegistration.h"
+
+namespace korvi::bdq {
+
+const QList<LevelRule>& levelRules() {
+    static const QList<LevelRule> rules = {
+        // Without a name or any taxon term the row is no specimen record.
+        {"VALIDATION_SCIENTIFICNAME_NOTEMPTY", Level::Row, {}},
+        {"VALIDATION_TAXON_NOTEMPTY", Level::Row, {}},
+        // Multi-term tests blame the term whose value is judged.
+        {"VALIDATION_EVENT_CONSISTENT", Level::Field, {"eventDate"}},
+        {"VALIDATION_COUNTRYCOUNTRYCODE_CONSISTENT", Level::Field, {"countryCode"}},
+        {"VALIDATION_COUNTRY_NOTEMPTY", Level::Field, {"country"}},
+        {"VALIDATION_POLYNOMIAL_CONSISTENT", Level::Field, {"scientificName"}},
+        {"VALIDATION_DAY_INRANGE", Level::Field, {"day"}},
+        {"VALIDATION_EVENTTEMPORAL_NOTEMPTY", Level::Field, {"eventDate"}},
+        {"VALIDATION_LOCATION_NOTEMPTY", Level::Field, {"locality"}},
+    };
+    return rules;
+}
+
+// The staged row as the tests read it: Darwin Core terms by their qualified names. Numbers are
+// staged in the user's regional form; tests read them in the plain form.
+class ValidationCheck::RowRecord final : public Record {
+public:
+    RowRecord(const ValidationCheck& check, const localdb::FlowContext& context,
+              const localdb::FlowRow& row)
+        : check_(check), context_(context), row_(row) {}
+
+    QString value(const QString& term) const override {
+        const auto it = check_.columnOfTerm_.constFind(term);
+        if (it == check_.columnOfTerm_.cend()) return {};
+        const QStringView raw = row_.value(*it);
+        if (!check_.numeric_[size_t(*it)]) return raw.toString();
+        const QStringView t = trimmedView(raw);
+        if (t.isEmpty()) return {};
+        if (const auto n = context_.regional.toFloat(t)) return QString::number(*n, 'g', 17);
+        return raw.toString();
+    }
+
+private:
+    const ValidationCheck& check_;
+    const localdb::FlowContext& context_;
+    const localdb::FlowRow& row_;
+};
+
+void ValidationCheck::prepare(const localdb::FlowContext& context) {
+    createValidationSchema(context.db);
+    vocabularies_ = std::make_unique<Vocabularies>(loadVocabularies(context.db));
+    context_.vocabularies = vocabularies_.get();
+    context_.today = context.today;
+
+    const auto& columns = localdb::stagingColumns();
+    numeric_.assign(columns.size(), false);
+    columnOfTerm_.clear();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        columnOfTerm_.insert(QStringLiteral("dwc:") + QLatin1String(columns[i].name), int(i));
+        numeric_[i] = QLatin1String(columns[i].dataType) == QLatin1String("NUMBER");
+    }
+
+    plan_.clear();
+    for (const ProfileEntry& entry : loadProfile(context.db, context.collectionId)) {
+        Planned p{entry.test, entry.parameters, Level::Field, {}};
+        QStringList fields;
+        for (const LevelRule& rule : levelRules()) {
+            if (entry.test->label == QLatin1String(rule.label)) {
+                p.level = rule.level;
+                fields = rule.fields;
+            }
+        }
+        if (fields.isEmpty())
+            for (const QString& term : entry.test->actedUpon) fields << term.section(u':', 1);
+        for (const QString& f : fields) {
+            const int c = localdb::FlowRow::columnIndex(f);
+            if (c >= 0) p.blamed.push_back(c);
+        }
+        // A field-level test on terms the schema does not stage has nothing to judge.
+        if (p.level == Level::Field && p.blamed.empty()) continue;
+        plan_.push_back(std::move(p));
+    }
+}
+
+void ValidationCheck::checkRow(const localdb::FlowContext& context, const localdb::FlowRow& row,
+                               localdb::FlowFindings& findings) {
+    const RowRecord record(*this, context, row);
+    for (const Planned& p : plan_) {
+        const Response r = p.test->run(record, p.parameters, context_);
+        if (!r.isNotCompliant()) continue;
+        const QString message = QStringLiteral("%1: %2").arg(p.test->label, r.comment);
+        if (p.level == Level::Row) {
+            findings.rowError(message);
+            continue;
+        }
+        for (int c : p.blamed) findings.fieldError(c, row.value(c).toString(), message);
+    }
+}
+
+}  // namespace korvi::bdq
+
+namespace korvi::localdb::bdq {
+
+void registerFlowChecks(korvi::localdb::FlowCheckRegistry& registry) {
+    registry.add(QLatin1String(kValidationCheckName),
+                 [] { return std::make_unique<korvi::bdq::ValidationCheck>(); });
+}
+
+}  // namespace korvi::localdb::bdq

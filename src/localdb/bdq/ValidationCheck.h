@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "localdb/Flow.h"
+#include "localdb/bdq/Bdq.h"
+#include "localdb/bdq/ValidationSchema.h"
+#include "localdb/bdq/Vocabularies.h"
+
+namespace korvi::bdq {
+
+// Where a NOT_COMPLIANT result lands. Row: the row cannot be a specimen record; it is listed in
+// the "Complete error" view and not validated. Field: the blamed fields are listed in the
+// "Partial error" view and left out of the validated row.
+enum class Level { Row, Field };
+
+struct LevelRule {
+    const char* label;
+    Level level;
+    // The staging columns a field-level failure blames; empty: every term the test acts on
+    // that the schema stages.
+    QStringList fields;
+};
+
+// The table of levels. Tests not listed are field-level and blame the terms they act on.
+const QList<LevelRule>& levelRules();
+
+// The execution flow's check that runs a collection's BDQ profile on every staged row.
+class ValidationCheck final : public localdb::FlowCheck {
+public:
+    void prepare(const localdb::FlowContext& context) override;
+    void checkRow(const localdb::FlowContext& context, const localdb::FlowRow& row,
+                  localdb::FlowFindings& findings) override;
+
+private:
+    struct Planned {
+        const TestDefinition* test;
+        Parameters parameters;
+        Level level;
+        std::vector<int> blamed;  // staging column indexes
+    };
+    class RowRecord;
+
+    std::vector<Planned> plan_;
+    std::unique_ptr<Vocabularies> vocabularies_;
+    Context context_;
+    QHash<QString, int> columnOfTerm_;  // "dwc:eventDate" -> staging column
+    std::vector<bool> numeric_;         // staging column holds a NUMBER
+};
+
+}  // namespace korvi::bdq

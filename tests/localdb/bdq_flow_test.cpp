@@ -1,0 +1,359 @@
+// The BDQ validations inside the embedded import: staged rows, the execution flow, the three
+// result views, and the collection profiles kept as data in the schema.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QStringList>
+
+#include "core/Error.h"
+#include "localdb/Engine.h"
+#include "localdb/Flow.h"
+#include "localdb/Schema.h"
+#include "localdb/bdq/Bdq.h"
+#include "localdb/bdq/FlowRegistration.h"
+#include "localdb/bdq/ValidationCheck.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+using namespace korvi;
+using namespace korvi::localdb;
+
+using Row = QList<QPair<QString, QString>>;
+
+// A specimen row that passes every validation of the default profiles.
+Row validRow(const QString& excelRow, const QString& catalogNumber) {
+    return {{"Excel_row_ID", excelRow},
+            {"catalogNumber", catalogNumber},
+            {"institutionCode", "O"},
+            {"collectionCode", "V"},
+            {"basisOfRecord", "PreservedSpecimen"},
+            {"scientificName", "Carex nigra"},
+            {"eventDate", "1960-05-01"},
+            {"country", "Norway"},
+            {"countryCode", "NO"},
+            {"locality", "Oslo, Tøyen"},
+            {"decimalLatitude", "59,91"},  // the regional decimal comma
+            {"decimalLongitude", "10,77"},
+            {"geodeticDatum", "EPSG:4326"}};
+}
+
+Row with(Row row, const QString& column, const QString& value) {
+    for (auto& p : row) {
+        if (p.first == column) {
+            p.second = value;
+            return row;
+        }
+    }
+    row.append({column, value});
+    return row;
+}
+
+QString literal(const QString& v) {
+    if (v.isEmpty()) return QStringLiteral("NULL");
+    QString q = v;
+    q.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + q + u'\'';
+}
+
+QString stagingBlock(const QList<Row>& rows, int collection) {
+    QString sql = QStringLiteral("begin ");
+    for (const Row& row : rows) {
+        QStringList args;
+        for (const auto& [name, value] : row)
+            args << QStringLiteral("i_%1 => %2").arg(name, literal(value));
+        args << QStringLiteral("i_SCHEMA_NAME_ID => %1").arg(collection);
+        sql += QStringLiteral(" KORVI_DARWIN_CORE_IMPORT.PKG_IMPORT.INS_VALUES(%1);\r\n")
+                   .arg(args.join(u','));
+    }
+    return sql + QStringLiteral(" end;");
+}
+
+struct ErrorLogRow {
+    qint64 excelRow;
+    QString field;
+    QString input;
+    QString message;
+};
+
+class BdqFlowTest : public ::testing::Test {
+protected:
+    test::TestEnvironment env;  // Norwegian regional settings, 26 May 2024
+    QString file = env.path(QStringLiteral("import.db"));
+    Engine engine{file};
+
+    // Stages the rows (committed, as the import does) and runs the execution flow; returns
+    // false when the flow raised its error for row-level errors.
+    bool import(const QList<Row>& rows, int collection) {
+        engine.execute(u"delete KORVI_DARWIN_CORE_IMPORT.temp_import_values");
+        if (!rows.isEmpty()) engine.execute(stagingBlock(rows, collection));
+        engine.commit();
+        try {
+            engine.execute(
+                QStringLiteral(
+                    "begin KORVI_DARWIN_CORE_IMPORT.PKG_EXECUTION_FLOW.EXECUTION_STEPS(%1); "
+                    "end;")
+                    .arg(collection));
+            return true;
+        } catch (const Error&) {
+            return false;
+        }
+    }
+    std::vector<ErrorLogRow> errorLog() {
+        std::vector<ErrorLogRow> out;
+        for (const auto& r :
+             engine.select(u"select * from KORVI_DARWIN_CORE_IMPORT.V_ECHO_ERROR_LOG t").rows)
+            out.push_back({r[0].toLongLong(), r[1].toString(), r[2].toString(), r[3].toString()});
+        return out;
+    }
+    QStringList errorMain() {
+        QStringList out;
+        for (const auto& r :
+             engine.select(u"select * from KORVI_DARWIN_CORE_IMPORT.V_ECHO_ERROR_MAIN t").rows)
+            out << QStringLiteral("%1: %2").arg(r[0].toLongLong()).arg(r[1].toString());
+        return out;
+    }
+    // Column `column` of the validated row with this Excel row number; nullopt: no such row.
+    std::optional<QVariant> validated(qint64 excelRow, const QString& column) {
+        const ResultSet rs =
+            engine.select(u"select * from KORVI_DARWIN_CORE_IMPORT.V_ECHO_DARWINCORE t");
+        const int c = int(rs.columns.indexOf(column));
+        for (const auto& r : rs.rows)
+            if (r[0].toLongLong() == excelRow) return r[size_t(c)];
+        return std::nullopt;
+    }
+    // Changes the schema's data the way a curator would, on a connection of its own.
+    void curate(const char* sql) {
+        engine.commit();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(db);
+    }
+};
+
+TEST_F(BdqFlowTest, TheValidationCheckRunsAfterTheBuiltInChecks) {
+    const QStringList names = FlowCheckRegistry::instance().names();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.last(), QLatin1String(korvi::localdb::bdq::kValidationCheckName));
+}
+
+TEST_F(BdqFlowTest, AValidRowIsValidatedWithoutErrors) {
+    ASSERT_TRUE(import({validRow("2", "O-1")}, 2));
+    EXPECT_TRUE(errorMain().isEmpty());
+    for (const auto& e : errorLog())
+        ADD_FAILURE() << e.field.toStdString() << ": " << e.message.toStdString();
+    ASSERT_TRUE(validated(2, "CATALOGNUMBER").has_value());
+    EXPECT_FALSE(validated(2, "FROM_DATE")->isNull());
+}
+
+TEST_F(BdqFlowTest, EachKindOfFieldErrorNamesRowFieldValueAndTheRightForm) {
+    struct Case {
+        const char* what;
+        Row row;
+        QStringList fields;  // blamed staging columns
+        const char* label;   // test named in the message
+        const char* hint;    // part of the message that says what would be right
+    };
+    const Case cases[] = {
+        {"date not ISO",
+         with(validRow("2", "A"), "eventDate", "08.03.1963"),
+         {"eventDate"},
+         "VALIDATION_EVENTDATE_STANDARD",
+         "1963-03-08"},
+        {"latitude out of range",
+         with(validRow("2", "A"), "decimalLatitude", "95"),
+         {"decimalLatitude"},
+         "VALIDATION_DECIMALLATITUDE_INRANGE",
+         "between -90 and 90"},
+        {"country code not ISO",
+         with(with(validRow("2", "A"), "countryCode", "UK"), "country", ""),
+         {"countryCode"},
+         "VALIDATION_COUNTRYCODE_STANDARD",
+         "ISO 3166"},
+        {"country and code disagree",
+         with(validRow("2", "A"), "country", "Sweden"),
+         {"countryCode"},
+         "VALIDATION_COUNTRYCOUNTRYCODE_CONSISTENT",
+         "(Norway)"},
+        {"basisOfRecord not in vocabulary",
+         with(validRow("2", "A"), "basisOfRecord", "Preserved specimen"),
+         {"basisOfRecord"},
+         "VALIDATION_BASISOFRECORD_STANDARD",
+         "PreservedSpecimen"},
+        {"datum not an EPSG code",
+         with(validRow("2", "A"), "geodeticDatum", "WGS84"),
+         {"geodeticDatum"},
+         "VALIDATION_GEODETICDATUM_STANDARD",
+         "EPSG"},
+        {"elevations reversed",
+         with(with(validRow("2", "A"), "minimumElevationInMeters", "900"),
+              "maximumElevationInMeters", "300"),
+         {"minimumElevationInMeters", "maximumElevationInMeters"},
+         "VALIDATION_MINELEVATION_LESSTHAN_MAXELEVATION",
+         "greater than"},
+        {"year disagrees with date",
+         with(validRow("2", "A"), "year", "1959"),
+         {"eventDate"},
+         "VALIDATION_EVENT_CONSISTENT",
+         "year 1960"},
+        {"no 31 April",
+         with(with(with(validRow("2", "A"), "eventDate", ""), "day", "31"), "month", "4"),
+         {"day"},
+         "VALIDATION_DAY_INRANGE",
+         "month 4"},
+        {"identified before collected",
+         with(validRow("2", "A"), "dateIdentified", "1950"),
+         {"dateIdentified"},
+         "VALIDATION_DATEIDENTIFIED_INRANGE",
+         "before dwc:eventDate"},
+        {"type status unknown",
+         with(validRow("2", "A"), "typeStatus", "cleptotype"),
+         {"typeStatus"},
+         "VALIDATION_TYPESTATUS_STANDARD",
+         "TypeStatus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(import({c.row}, 2));
+        EXPECT_TRUE(errorMain().isEmpty());
+        const auto log = errorLog();
+        ASSERT_EQ(log.size(), size_t(c.fields.size()));
+        for (size_t i = 0; i < log.size(); ++i) {
+            EXPECT_EQ(log[i].excelRow, 2);
+            EXPECT_EQ(log[i].field, c.fields[qsizetype(i)]);
+            QString input;
+            for (const auto& [name, value] : c.row)
+                if (name == c.fields[qsizetype(i)]) input = value;
+            EXPECT_EQ(log[i].input, input);
+            EXPECT_TRUE(log[i].message.startsWith(QLatin1String(c.label)))
+                << log[i].message.toStdString();
+            EXPECT_TRUE(log[i].message.contains(QLatin1String(c.hint)))
+                << log[i].message.toStdString();
+        }
+        // The row is validated all the same.
+        EXPECT_TRUE(validated(2, "CATALOGNUMBER").has_value());
+    }
+}
+
+TEST_F(BdqFlowTest, AFieldWithAnErrorIsLeftOutOfTheValidatedRow) {
+    ASSERT_TRUE(
+        import({with(validRow("2", "A"), "eventDate", "1960-13-01"), validRow("3", "B")}, 2));
+    ASSERT_TRUE(validated(2, "FROM_DATE").has_value());
+    EXPECT_TRUE(validated(2, "FROM_DATE")->isNull());
+    EXPECT_FALSE(validated(3, "FROM_DATE")->isNull());
+    ASSERT_TRUE(validated(2, "DATUM").has_value());
+    EXPECT_EQ(validated(2, "DATUM")->toString(), "EPSG:4326");
+}
+
+TEST_F(BdqFlowTest, RowsThatCannotBeSpecimenRecordsGiveRowErrorsAndNoValidatedRow) {
+    struct Case {
+        const char* what;
+        QList<Row> rows;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no catalogNumber", {with(validRow("2", "A"), "catalogNumber", "")}, "catalogNumber"},
+        {"no scientificName", {with(validRow("2", "A"), "scientificName", "")}, "scientificName"},
+        {"no institutionCode",
+         {with(validRow("2", "A"), "institutionCode", "")},
+         "institutionCode"},
+        {"no collectionCode", {with(validRow("2", "A"), "collectionCode", "")}, "collectionCode"},
+        {"catalogNumber twice", {validRow("2", "A"), validRow("3", "A")}, "more than once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(import(c.rows, 2));
+        const QStringList main = errorMain();
+        ASSERT_FALSE(main.isEmpty());
+        EXPECT_TRUE(main[0].startsWith(u"2: "));
+        EXPECT_TRUE(main[0].contains(QLatin1String(c.message))) << main[0].toStdString();
+        EXPECT_FALSE(validated(2, "CATALOGNUMBER").has_value());
+        engine.rollback();
+    }
+}
+
+TEST_F(BdqFlowTest, ACatalogNumberStoredByAnEarlierImportIsARowError) {
+    ASSERT_TRUE(import({validRow("2", "O-77")}, 2));
+    engine.execute(u"begin KORVI_DARWIN_CORE_IMPORT.pkg_import.commit_all; end;");
+    engine.commit();
+
+    EXPECT_FALSE(import({validRow("2", "O-77"), validRow("3", "O-78")}, 2));
+    const QStringList main = errorMain();
+    ASSERT_EQ(main.size(), 1);
+    EXPECT_TRUE(main[0].startsWith(u"2: ")) << main[0].toStdString();
+    EXPECT_TRUE(main[0].contains(u"O-77")) << main[0].toStdString();
+    engine.rollback();
+    // Another collection may hold the same number.
+    EXPECT_TRUE(import({validRow("2", "O-77")}, 3));
+}
+
+TEST_F(BdqFlowTest, ProfilesAreDataThatChangeTheOutcome) {
+    const Row high = with(validRow("2", "A"), "maximumElevationInMeters", "6700");
+    // Entomology's profile allows 6800 m, the vascular plants' 6500 m.
+    ASSERT_TRUE(import({high}, 5));
+    EXPECT_TRUE(errorLog().empty());
+    ASSERT_TRUE(import({high}, 2));
+    ASSERT_EQ(errorLog().size(), 1u);
+    EXPECT_TRUE(errorLog()[0].message.contains(u"6500"));
+
+    // A curator lowers the limit of entomology to Norway's highest point.
+    curate(
+        "UPDATE bdq_profile_parameter SET VALUE = '2469' WHERE COLLECTION_ID = 5 AND "
+        "LABEL = 'VALIDATION_MAXELEVATION_INRANGE'");
+    ASSERT_TRUE(import({with(high, "maximumElevationInMeters", "2500")}, 5));
+    ASSERT_EQ(errorLog().size(), 1u);
+    EXPECT_EQ(errorLog()[0].field, "maximumElevationInMeters");
+    EXPECT_TRUE(errorLog()[0].message.contains(u"2469"));
+
+    // ... switches a test on ...
+    const Row noCode = with(validRow("2", "A"), "countryCode", "");
+    ASSERT_TRUE(import({noCode}, 5));
+    EXPECT_TRUE(errorLog().empty());
+    curate("INSERT INTO bdq_profile_test VALUES(5, 'VALIDATION_COUNTRYCODE_NOTEMPTY')");
+    ASSERT_TRUE(import({noCode}, 5));
+    ASSERT_EQ(errorLog().size(), 1u);
+    EXPECT_EQ(errorLog()[0].field, "countryCode");
+
+    // ... and another off.
+    const Row zero =
+        with(with(validRow("2", "A"), "decimalLatitude", "0"), "decimalLongitude", "0");
+    ASSERT_TRUE(import({zero}, 5));
+    EXPECT_EQ(errorLog().size(), 2u);
+    curate(
+        "DELETE FROM bdq_profile_test WHERE COLLECTION_ID = 5 AND "
+        "LABEL = 'VALIDATION_COORDINATES_NOTZERO'");
+    ASSERT_TRUE(import({zero}, 5));
+    EXPECT_TRUE(errorLog().empty());
+}
+
+TEST_F(BdqFlowTest, AProfileNamingAnUnknownTestStopsTheFlow) {
+    ASSERT_TRUE(import({}, 6));
+    curate("INSERT INTO bdq_profile_test VALUES(6, 'VALIDATION_NO_SUCH_TEST')");
+    EXPECT_FALSE(import({validRow("2", "A")}, 6));
+}
+
+TEST_F(BdqFlowTest, VocabulariesAreReadFromTheSchema) {
+    const Row datum = with(validRow("2", "A"), "geodeticDatum", "EPSG:5105");
+    ASSERT_TRUE(import({datum}, 2));
+    ASSERT_EQ(errorLog().size(), 1u);
+    curate("INSERT INTO vocab_epsg_geodetic VALUES('EPSG:5105', 'geographic 2D CRS', 'local')");
+    ASSERT_TRUE(import({datum}, 2));
+    EXPECT_TRUE(errorLog().empty());
+}
+
+TEST(BdqLevels, EveryRuleNamesAnImplementedTestAndStagedFields) {
+    for (const auto& rule : korvi::bdq::levelRules()) {
+        SCOPED_TRACE(rule.label);
+        EXPECT_NE(korvi::bdq::findTest(QString::fromLatin1(rule.label)), nullptr);
+        for (const QString& f : rule.fields)
+            EXPECT_GE(FlowRow::columnIndex(f), 0) << f.toStdString();
+    }
+}
+
+}  // namespace
