@@ -40,7 +40,8 @@ void stageRows(const InputTable& table, const RowCallBuilder& builder, StagingTa
 }
 
 QString executionFlowFailedMessage() {
-    return QStringLiteral("Please resolve errors from \u201CComplete error\u201D view and re-import data.");
+    return QStringLiteral(
+        "Please resolve errors from \u201CComplete error\u201D view and re-import data.");
 }
 
 void recordProgress(Session& session, const char* stepText) {
@@ -61,8 +62,8 @@ private:
 
 }  // namespace
 
-bool runImport(Session& session, const QString& schemaName, int collectionId, const InputTable& table,
-               const ImportHooks& hooks) {
+bool runImport(Session& session, const QString& schemaName, int collectionId,
+               const InputTable& table, const ImportHooks& hooks) {
     session.execute(deleteProgressStatement());
     recordProgress(session, step::kStart);
     recordProgress(session, step::kCheck);
@@ -103,7 +104,8 @@ ResultTab openResultViews(Session& session, const QString& schemaName, ResultSet
     recordProgress(session, step::kOpenDarwinCore);
     out.darwinCore = session.select(darwinCoreSelect(schemaName));
     recordProgress(session, step::kTabOrder);
-    const ResultTab tab = frontTab(out.darwinCore.isEmpty(), out.partial.isEmpty(), out.complete.isEmpty());
+    const ResultTab tab =
+        frontTab(out.darwinCore.isEmpty(), out.partial.isEmpty(), out.complete.isEmpty());
     recordProgress(session, step::kEnd);
     return tab;
 }

@@ -44,8 +44,8 @@ struct ImportHooks {
 // The import on a logged-on session, from the progress reset to the execution flow. Returns
 // false when the execution flow failed (then the session is rolled back and the message shown).
 // Every other error leaves it.
-bool runImport(Session& session, const QString& schemaName, int collectionId, const InputTable& table,
-               const ImportHooks& hooks);
+bool runImport(Session& session, const QString& schemaName, int collectionId,
+               const InputTable& table, const ImportHooks& hooks);
 
 // Records one progress step.
 void recordProgress(Session& session, const char* stepText);

@@ -72,8 +72,9 @@ QString deleteStagingStatement(const QString& schemaName) {
 }
 
 QString executionFlowStatement(const QString& schemaName, int collectionId) {
-    return QStringLiteral("begin ") + schemaName + QStringLiteral(".PKG_EXECUTION_FLOW.EXECUTION_STEPS(") +
-           QString::number(collectionId) + QStringLiteral("); end;");
+    return QStringLiteral("begin ") + schemaName +
+           QStringLiteral(".PKG_EXECUTION_FLOW.EXECUTION_STEPS(") + QString::number(collectionId) +
+           QStringLiteral("); end;");
 }
 
 QString commitAllStatement(const QString& schemaName) {

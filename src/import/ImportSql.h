@@ -80,7 +80,8 @@ namespace step {
 inline constexpr const char* kStart = "Start of import.";
 inline constexpr const char* kCheck = "Check column names and data type of input file.";
 inline constexpr const char* kDelete = "Delete temp_import_values values.";
-inline constexpr const char* kInsert = "Start inserting values from Excel sheet to temp_import_values table.";
+inline constexpr const char* kInsert =
+    "Start inserting values from Excel sheet to temp_import_values table.";
 inline constexpr const char* kFlow = "Start PKG_EXECUTION_FLOW.EXECUTION_STEPS.";
 inline constexpr const char* kRollback = "Rollbck for main error and end of import.";
 inline constexpr const char* kOpenComplete = "Open CompleteError dataset.";

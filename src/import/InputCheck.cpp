@@ -11,20 +11,22 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\n\r");
 
-QString points(int count) { return QString(count, QLatin1Char('.')); }
+QString points(int count) {
+    return QString(count, QLatin1Char('.'));
+}
 
 QString fieldText(const QVariant& value) {
     if (value.isNull()) return {};
     switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return env().regional.numberText(value.toDouble());
-    case QMetaType::QDate:
-        return env().regional.shortDate(value.toDate());
-    case QMetaType::QDateTime:
-        return env().regional.dateTime(value.toDateTime());
-    default:
-        return value.toString();
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return env().regional.numberText(value.toDouble());
+        case QMetaType::QDate:
+            return env().regional.shortDate(value.toDate());
+        case QMetaType::QDateTime:
+            return env().regional.dateTime(value.toDateTime());
+        default:
+            return value.toString();
     }
 }
 
@@ -64,7 +66,8 @@ struct PreparedRow {
 }  // namespace
 
 std::vector<MetadataRow> metadataRows(const Dataset& metadata) {
-    const char* names[6] = {"COLUMN_NAME", "DATA_TYPE", "DATA_LENGTH", "NULLABLE", "OPTIONAL", "PROCESSED"};
+    const char* names[6] = {"COLUMN_NAME", "DATA_TYPE", "DATA_LENGTH",
+                            "NULLABLE",    "OPTIONAL",  "PROCESSED"};
     int index[6];
     for (int i = 0; i < 6; ++i) {
         index[i] = -1;
@@ -97,7 +100,8 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
     rows.reserve(metadata.size());
     for (const MetadataRow& m : metadata) {
         const QString type = normalized(m.dataType);
-        rows.push_back({&m, normalized(m.columnName), isUpperASCIIEqual(normalized(m.nullable), "N"),
+        rows.push_back({&m, normalized(m.columnName),
+                        isUpperASCIIEqual(normalized(m.nullable), "N"),
                         isUpperASCIIEqual(type, "NUMBER"), isUpperASCIIEqual(type, "DATE"),
                         isUpperASCIIEqual(normalized(m.processed), "Y")});
     }
@@ -113,31 +117,34 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
     ResetLogFile();
     writeToLogFile(points(90) + kLineEnd);
     writeToLogFile(points(53) + QStringLiteral("Error in Excel file") + points(38) + kLineEnd);
-    writeToLogFile(QStringLiteral("File creation data and time = ") + e.regional.dateTime(e.clock->now()) +
-                   points(30) + kLineEnd);
+    writeToLogFile(QStringLiteral("File creation data and time = ") +
+                   e.regional.dateTime(e.clock->now()) + points(30) + kLineEnd);
     writeToLogFile(kLineEnd);
 
     bool error = false;
     // Missing mandatory columns.
     for (const PreparedRow& r : rows) {
         if (r.mandatory && !names.contains(r.name)) {
-            writeToLogFile(QStringLiteral("This column is missing in Excle file for Darwin core import = ") +
-                           r.row->columnName + kLineEnd);
+            writeToLogFile(
+                QStringLiteral("This column is missing in Excle file for Darwin core import = ") +
+                r.row->columnName + kLineEnd);
             error = true;
         }
     }
 
     // Extra columns.
     writeToLogFile(kLineEnd);
-    writeToLogFile(points(35) + QStringLiteral("Extra columns in Excle file") + points(30) + kLineEnd);
+    writeToLogFile(points(35) + QStringLiteral("Extra columns in Excle file") + points(30) +
+                   kLineEnd);
     writeToLogFile(kLineEnd);
     std::vector<std::vector<const PreparedRow*>> matches(static_cast<std::size_t>(cols));
     for (int c = 0; c < cols; ++c) {
         for (const PreparedRow& r : rows)
             if (r.name == names[c]) matches[std::size_t(c)].push_back(&r);
         if (matches[std::size_t(c)].empty()) {
-            writeToLogFile(QStringLiteral("This column is extra in Excle file for Darwin core import = ") +
-                           headers[c] + kLineEnd);
+            writeToLogFile(
+                QStringLiteral("This column is extra in Excle file for Darwin core import = ") +
+                headers[c] + kLineEnd);
             error = true;
         }
     }
@@ -148,8 +155,8 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
 
     // Values.
     writeToLogFile(kLineEnd);
-    writeToLogFile(points(17) + QStringLiteral("Check the data type of excel sheet values") + points(12) +
-                   kLineEnd);
+    writeToLogFile(points(17) + QStringLiteral("Check the data type of excel sheet values") +
+                   points(12) + kLineEnd);
     writeToLogFile(kLineEnd);
     const QDate today = e.clock->now().date();
     const Regional& regional = e.regional;
@@ -165,8 +172,9 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
                     error = true;
                     writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow +
                                    QStringLiteral(" column name ") + r->name +
-                                   QStringLiteral(" has bigger length then ") + QString::number(maxLength) +
-                                   QStringLiteral(". Value = ") + cell.toString() + kLineEnd);
+                                   QStringLiteral(" has bigger length then ") +
+                                   QString::number(maxLength) + QStringLiteral(". Value = ") +
+                                   cell.toString() + kLineEnd);
                 }
                 if (!value.isEmpty()) {
                     QString failure;
@@ -178,7 +186,8 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
                         error = true;
                         writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow +
                                        QStringLiteral(". Error in value of ") + r->name +
-                                       QStringLiteral(" column. Error message: ") + failure + kLineEnd);
+                                       QStringLiteral(" column. Error message: ") + failure +
+                                       kLineEnd);
                     }
                 } else if (r->mandatory) {
                     error = true;
@@ -196,21 +205,24 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
 
     // Columns the main import script does not process.
     writeToLogFile(kLineEnd);
-    writeToLogFile(points(35) + QStringLiteral("Warning for not processed data columns in Excel file") +
+    writeToLogFile(points(35) +
+                   QStringLiteral("Warning for not processed data columns in Excel file") +
                    points(30) + kLineEnd);
     writeToLogFile(kLineEnd);
     for (int c = 0; c < cols; ++c) {
         if (!matches[std::size_t(c)].front()->processed) {
-            writeToLogFile(QStringLiteral("This column data is not processed in main import script = ") +
-                           headers[c] + kLineEnd);
+            writeToLogFile(
+                QStringLiteral("This column data is not processed in main import script = ") +
+                headers[c] + kLineEnd);
             error = true;
         }
     }
     if (error) {
         ShowError();
-        if (showCustom(QStringLiteral("Warning: Please check notpad file for not processed data columns. "
-                                      "Would you still like to import?"),
-                       {PromptButton::Yes, PromptButton::No}) == PromptButton::No)
+        if (showCustom(
+                QStringLiteral("Warning: Please check notpad file for not processed data columns. "
+                               "Would you still like to import?"),
+                {PromptButton::Yes, PromptButton::No}) == PromptButton::No)
             throw InputCheckStop();
     }
 }

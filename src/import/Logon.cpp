@@ -15,10 +15,11 @@ const QString kEntriesKey = QStringLiteral("Entries");
 
 std::unique_ptr<QSettings> userSettings() {
 #ifdef Q_OS_WIN
-    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER"), QSettings::NativeFormat);
+    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER"),
+                                       QSettings::NativeFormat);
 #else
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KORVI"),
-                                       QStringLiteral("Importer"));
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("KORVI"), QStringLiteral("Importer"));
 #endif
 }
 

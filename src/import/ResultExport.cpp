@@ -1,70 +1,74 @@
 #include "import/ResultExport.h"
 
+#include <QFileInfo>
 #include <QVariant>
 
 #include "import/Session.h"
 
 namespace korvi {
-namespace {
 
-// Days from 1899-12-30, with the time of day as a fraction.
-double serialOf(const QDateTime& moment) {
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(moment.date())) + moment.time().msecsSinceStartOfDay() / 86400000.0;
+QStringList exportCaptions(const std::vector<ResultColumn>& columns) {
+    QStringList out;
+    for (const ResultColumn& c : columns) out.append(c.caption.isEmpty() ? c.field : c.caption);
+    return out;
 }
 
-}  // namespace
-
-std::vector<SheetBlock> exportSheets(const std::vector<ResultColumn>& columns, const Dataset& data) {
+std::vector<std::vector<XlsValue>> exportRows(const std::vector<ResultColumn>& columns,
+                                              const Dataset& data) {
     const std::vector<int> bound = boundColumns(data, columns);
-    const int cols = int(columns.size());
-    const std::size_t records = data.rows.size();
-    std::vector<SheetBlock> sheets;
-    std::size_t next = 0;
-    do {
-        const std::size_t count = std::min<std::size_t>(kExportRowsPerSheet, records - next);
-        SheetBlock block(int(count) + 1, cols);
-        for (int c = 0; c < cols; ++c) {
-            const ResultColumn& column = columns[std::size_t(c)];
-            block.setText(1, c + 1, column.caption.isEmpty() ? column.field : column.caption);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto& values = data.rows[next + i];
-            const int row = int(i) + 2;
-            for (int c = 0; c < cols; ++c) {
-                const int field = bound[std::size_t(c)];
-                if (field < 0 || std::size_t(field) >= values.size()) continue;
-                const QVariant& v = values[std::size_t(field)];
-                if (v.isNull()) continue;
-                switch (v.typeId()) {
+    std::vector<std::vector<XlsValue>> rows;
+    rows.reserve(data.rows.size());
+    for (const auto& values : data.rows) {
+        std::vector<XlsValue> row(columns.size());
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const int field = bound[c];
+            if (field < 0 || std::size_t(field) >= values.size()) continue;
+            const QVariant& v = values[std::size_t(field)];
+            if (v.isNull()) continue;
+            switch (v.typeId()) {
                 case QMetaType::LongLong:
                 case QMetaType::Int:
                 case QMetaType::UInt:
                 case QMetaType::ULongLong:
                 case QMetaType::Double:
                 case QMetaType::Float:
-                    block.setNumber(row, c + 1, v.toDouble());
-                    break;
-                case QMetaType::Bool:
-                    block.setBoolean(row, c + 1, v.toBool());
+                    row[c] = XlsValue::ofNumber(v.toDouble());
                     break;
                 case QMetaType::QDate:
-                    block.setDate(row, c + 1, serialOf(QDateTime(v.toDate(), QTime(0, 0))));
+                    row[c] = XlsValue::ofDate(QDateTime(v.toDate(), QTime(0, 0)));
                     break;
                 case QMetaType::QDateTime:
-                    block.setDate(row, c + 1, serialOf(v.toDateTime()));
+                    row[c] = XlsValue::ofDate(v.toDateTime());
                     break;
                 default: {
                     const QString text = v.toString();
-                    if (!text.isEmpty()) block.setText(row, c + 1, text);
-                }
+                    if (!text.isEmpty()) row[c] = XlsValue::ofText(text);
                 }
             }
         }
-        sheets.push_back(std::move(block));
-        next += count;
-    } while (next < records);
-    return sheets;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void exportToXls(const QString& fileName, const QString& sheetName,
+                 const std::vector<ResultColumn>& columns, const Dataset& data) {
+    writeXlsWorkbook(
+        fileName, splitIntoSheets(sheetName, exportCaptions(columns), exportRows(columns, data)));
+}
+
+}  // namespace korvi
+
+namespace korvi {
+
+void exportToXls(const QString& fileName, const std::vector<ResultColumn>& columns,
+                 const Dataset& data) {
+    QString name = QFileInfo(fileName).completeBaseName().section(QLatin1Char('_'), 0, 0);
+    static const QString unfit = QStringLiteral(":\\/?*[]");
+    for (QChar& c : name)
+        if (unfit.contains(c)) c = QLatin1Char('.');
+    name = name.left(31).trimmed();
+    exportToXls(fileName, name.isEmpty() ? QStringLiteral("Sheet1") : name, columns, data);
 }
 
 }  // namespace korvi

@@ -15,9 +15,9 @@ struct ResultColumn {
     QString caption;
 };
 
-std::vector<ResultColumn> darwinCoreColumns();    // "Validated data"
-std::vector<ResultColumn> partialErrorColumns();  // "Partial error"
-std::vector<ResultColumn> completeErrorColumns(); // "Complete error"
+std::vector<ResultColumn> darwinCoreColumns();     // "Validated data"
+std::vector<ResultColumn> partialErrorColumns();   // "Partial error"
+std::vector<ResultColumn> completeErrorColumns();  // "Complete error"
 
 // The dataset column of each grid column (case-insensitive field name), -1 where the dataset has
 // no such field.

@@ -15,28 +15,35 @@ namespace {
 using test::TestEnvironment;
 
 // One log entry as the file holds it: the text, LF CR inside it, then the log's own CR LF.
-QString entry(const QString& text) { return text + QStringLiteral("\n\r\r\n"); }
+QString entry(const QString& text) {
+    return text + QStringLiteral("\n\r\r\n");
+}
 
 QString heading(const QString& moment) {
     return entry(QString(90, QLatin1Char('.'))) +
-           entry(QString(53, QLatin1Char('.')) + QStringLiteral("Error in Excel file") + QString(38, QLatin1Char('.'))) +
-           entry(QStringLiteral("File creation data and time = ") + moment + QString(30, QLatin1Char('.'))) +
+           entry(QString(53, QLatin1Char('.')) + QStringLiteral("Error in Excel file") +
+                 QString(38, QLatin1Char('.'))) +
+           entry(QStringLiteral("File creation data and time = ") + moment +
+                 QString(30, QLatin1Char('.'))) +
            entry(QString());
 }
 QString extraHeading() {
     return entry(QString()) +
-           entry(QString(35, QLatin1Char('.')) + QStringLiteral("Extra columns in Excle file") + QString(30, QLatin1Char('.'))) +
+           entry(QString(35, QLatin1Char('.')) + QStringLiteral("Extra columns in Excle file") +
+                 QString(30, QLatin1Char('.'))) +
            entry(QString());
 }
 QString valuesHeading() {
     return entry(QString()) +
-           entry(QString(17, QLatin1Char('.')) + QStringLiteral("Check the data type of excel sheet values") +
+           entry(QString(17, QLatin1Char('.')) +
+                 QStringLiteral("Check the data type of excel sheet values") +
                  QString(12, QLatin1Char('.'))) +
            entry(QString());
 }
 QString processedHeading() {
     return entry(QString()) +
-           entry(QString(35, QLatin1Char('.')) + QStringLiteral("Warning for not processed data columns in Excel file") +
+           entry(QString(35, QLatin1Char('.')) +
+                 QStringLiteral("Warning for not processed data columns in Excel file") +
                  QString(30, QLatin1Char('.'))) +
            entry(QString());
 }
@@ -49,8 +56,8 @@ QString readLog() {
 
 MetadataRow meta(const char* name, const char* type, const char* length, const char* nullable,
                  const char* processed = "Y") {
-    return {QString::fromUtf8(name), QString::fromUtf8(type), QString::fromUtf8(length),
-            QString::fromUtf8(nullable), QStringLiteral("N"), QString::fromUtf8(processed)};
+    return {QString::fromUtf8(name),     QString::fromUtf8(type), QString::fromUtf8(length),
+            QString::fromUtf8(nullable), QStringLiteral("N"),     QString::fromUtf8(processed)};
 }
 
 // rows[0] the headers, then the data rows.
@@ -58,14 +65,13 @@ void fill(InputTable& table, const std::vector<QStringList>& rows) {
     table.setRowCount(int(rows.size()));
     table.setColCount(int(rows.front().size()));
     for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < rows[std::size_t(r)].size(); ++c) table.setCell(c, r, rows[std::size_t(r)][c]);
+        for (int c = 0; c < rows[std::size_t(r)].size(); ++c)
+            table.setCell(c, r, rows[std::size_t(r)][c]);
 }
 
 const std::vector<MetadataRow> kMetadata = {
-    meta("EXCEL_ROW_ID", "NUMBER", "10", "N"),
-    meta("CATALOGNUMBER", "VARCHAR2", "8", "N"),
-    meta("SCIENTIFICNAME", "VARCHAR2", "100", "Y"),
-    meta("FROM_DATE", "DATE", "20", ""),
+    meta("EXCEL_ROW_ID", "NUMBER", "10", "N"),      meta("CATALOGNUMBER", "VARCHAR2", "8", "N"),
+    meta("SCIENTIFICNAME", "VARCHAR2", "100", "Y"), meta("FROM_DATE", "DATE", "20", ""),
     meta("ALTITUDE", "NUMBER", "6", "Y"),
 };
 
@@ -81,8 +87,8 @@ TEST(InputCheck, ACleanSheetWritesOnlyTheHeadingsAndGoesOn) {
                  {"2", "O-1", "Picea abies", "26.05.2024", "1,5"},
                  {"3", "O-2", "", "", ""}});
     checkInputFile(kMetadata, table);
-    EXPECT_EQ(readLog(), heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() + valuesHeading() +
-                             processedHeading());
+    EXPECT_EQ(readLog(), heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() +
+                             valuesHeading() + processedHeading());
     EXPECT_TRUE(t.shell.calls.isEmpty());
     EXPECT_TRUE(t.prompt.shown.isEmpty());
 }
@@ -92,24 +98,32 @@ TEST(InputCheck, MissingAndExtraColumnsAreAllListedThenTheImportStops) {
     InputTable table;
     // CATALOGNUMBER (mandatory) is missing; ALTITUDE (optional) is missing and not reported;
     // "Fylke" is extra, and so is "FROM_DATÉ"-like naming that differs outside a to z.
-    fill(table, {{"Excel_row_ID", "Fylke", "scientificname", "Frø"}, {"2", "x", "y", "not checked"}});
+    fill(table,
+         {{"Excel_row_ID", "Fylke", "scientificname", "Frø"}, {"2", "x", "y", "not checked"}});
     std::vector<MetadataRow> metadata = kMetadata;
     metadata.push_back(meta("FRØ", "VARCHAR2", "1", "Y"));
     metadata.push_back(meta("Mandatory2", "VARCHAR2", "1", " n "));
     EXPECT_THROW(checkInputFile(metadata, table), InputCheckStop);
-    EXPECT_EQ(readLog(),
-              heading(QStringLiteral("26.05.2024 09:41:07")) +
-                  entry(QStringLiteral("This column is missing in Excle file for Darwin core import = CATALOGNUMBER")) +
-                  entry(QStringLiteral("This column is missing in Excle file for Darwin core import = Mandatory2")) +
-                  extraHeading() +
-                  entry(QStringLiteral("This column is extra in Excle file for Darwin core import = Fylke")) +
-                  entry(QStringLiteral("This column is extra in Excle file for Darwin core import = Frø")));
+    EXPECT_EQ(
+        readLog(),
+        heading(QStringLiteral("26.05.2024 09:41:07")) +
+            entry(QStringLiteral(
+                "This column is missing in Excle file for Darwin core import = CATALOGNUMBER")) +
+            entry(QStringLiteral(
+                "This column is missing in Excle file for Darwin core import = Mandatory2")) +
+            extraHeading() +
+            entry(QStringLiteral(
+                "This column is extra in Excle file for Darwin core import = Fylke")) +
+            entry(
+                QStringLiteral("This column is extra in Excle file for Darwin core import = Frø")));
     EXPECT_TRUE(notepadOpenedOnTheLog(t));
     EXPECT_TRUE(t.prompt.shown.isEmpty());
     try {
         checkInputFile(metadata, table);
     } catch (const Error& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Error in input file. Please check the notepad for error details."));
+        EXPECT_EQ(
+            e.text(),
+            QStringLiteral("Error in input file. Please check the notepad for error details."));
     }
 }
 
@@ -118,20 +132,24 @@ TEST(InputCheck, ValueFindingsFollowTheRegionalSettings) {
         const char* name;
         test::TestEnvironment* (*make)();
         QString moment;
-        QString number;   // a value of the NUMBER column ALTITUDE
-        QString date;     // a value of the DATE column FROM_DATE
+        QString number;  // a value of the NUMBER column ALTITUDE
+        QString date;    // a value of the DATE column FROM_DATE
         bool numberOk;
         bool dateOk;
     };
     const Case cases[] = {
         {"norwegian accepts comma", [] { return new TestEnvironment(test::norwegianRegional()); },
-         QStringLiteral("26.05.2024 09:41:07"), QStringLiteral("1,5"), QStringLiteral("26.05.2024"), true, true},
+         QStringLiteral("26.05.2024 09:41:07"), QStringLiteral("1,5"), QStringLiteral("26.05.2024"),
+         true, true},
         {"norwegian refuses point", [] { return new TestEnvironment(test::norwegianRegional()); },
-         QStringLiteral("26.05.2024 09:41:07"), QStringLiteral("1.5"), QStringLiteral("5/26/2024"), false, false},
+         QStringLiteral("26.05.2024 09:41:07"), QStringLiteral("1.5"), QStringLiteral("5/26/2024"),
+         false, false},
         {"us accepts point", [] { return new TestEnvironment(test::usRegional()); },
-         QStringLiteral("5/26/2024 9:41:07 AM"), QStringLiteral("1.5"), QStringLiteral("5/26/2024"), true, true},
+         QStringLiteral("5/26/2024 9:41:07 AM"), QStringLiteral("1.5"), QStringLiteral("5/26/2024"),
+         true, true},
         {"us refuses comma", [] { return new TestEnvironment(test::usRegional()); },
-         QStringLiteral("5/26/2024 9:41:07 AM"), QStringLiteral("1,5"), QStringLiteral("26.05.2024"), false, false},
+         QStringLiteral("5/26/2024 9:41:07 AM"), QStringLiteral("1,5"),
+         QStringLiteral("26.05.2024"), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,11 +159,15 @@ TEST(InputCheck, ValueFindingsFollowTheRegionalSettings) {
                      {"2", "O-1", c.number, c.date}});
         QString expected = heading(c.moment) + extraHeading() + valuesHeading();
         if (!c.numberOk)
-            expected += entry(QStringLiteral("Cell of Excle row number = 2. Error in value of ALTITUDE column. "
-                                             "Error message: '") + c.number + QStringLiteral("' is not a valid floating point value"));
+            expected += entry(
+                QStringLiteral("Cell of Excle row number = 2. Error in value of ALTITUDE column. "
+                               "Error message: '") +
+                c.number + QStringLiteral("' is not a valid floating point value"));
         if (!c.dateOk)
-            expected += entry(QStringLiteral("Cell of Excle row number = 2. Error in value of FROM_DATE column. "
-                                             "Error message: '") + c.date + QStringLiteral("' is not a valid date"));
+            expected += entry(
+                QStringLiteral("Cell of Excle row number = 2. Error in value of FROM_DATE column. "
+                               "Error message: '") +
+                c.date + QStringLiteral("' is not a valid date"));
         if (c.numberOk && c.dateOk) {
             checkInputFile(kMetadata, table);
             expected += processedHeading();
@@ -160,25 +182,31 @@ TEST(InputCheck, ValueFindingsFollowTheRegionalSettings) {
 TEST(InputCheck, LengthsNullsAndConversionsAreReportedCellByCell) {
     TestEnvironment t;
     InputTable table;
-    fill(table, {{"Excel_row_ID", "CATALOGNUMBER", "Altitude"},
-                 {"2", "  12345678  ", "1234567"},   // 8 after trimming passes; 7 digits is too long
-                 {"3", "123456789", "abc"},          // one too long; not a number
-                 {"4", " \t ", "123456e"},           // blank in a mandatory column; too long and not a number
-                 {"5", "ab", " "}});                 // blank in an optional number column passes
+    fill(table,
+         {{"Excel_row_ID", "CATALOGNUMBER", "Altitude"},
+          {"2", "  12345678  ", "1234567"},  // 8 after trimming passes; 7 digits is too long
+          {"3", "123456789", "abc"},         // one too long; not a number
+          {"4", " \t ", "123456e"},  // blank in a mandatory column; too long and not a number
+          {"5", "ab", " "}});        // blank in an optional number column passes
     EXPECT_THROW(checkInputFile(kMetadata, table), InputCheckStop);
-    EXPECT_EQ(readLog(),
-              heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() + valuesHeading() +
-                  entry(QStringLiteral("Cell of Excle row number = 3 column name CATALOGNUMBER has bigger length then 8. "
-                                       "Value = 123456789")) +
-                  entry(QStringLiteral("Cell of Excle row number = 4. Null value is not allowed in CATALOGNUMBER column")) +
-                  entry(QStringLiteral("Cell of Excle row number = 2 column name ALTITUDE has bigger length then 6. "
-                                       "Value = 1234567")) +
-                  entry(QStringLiteral("Cell of Excle row number = 3. Error in value of ALTITUDE column. "
-                                       "Error message: 'ABC' is not a valid floating point value")) +
-                  entry(QStringLiteral("Cell of Excle row number = 4 column name ALTITUDE has bigger length then 6. "
-                                       "Value = 123456e")) +
-                  entry(QStringLiteral("Cell of Excle row number = 4. Error in value of ALTITUDE column. "
-                                       "Error message: '123456E' is not a valid floating point value")));
+    EXPECT_EQ(
+        readLog(),
+        heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() + valuesHeading() +
+            entry(QStringLiteral(
+                "Cell of Excle row number = 3 column name CATALOGNUMBER has bigger length then 8. "
+                "Value = 123456789")) +
+            entry(QStringLiteral("Cell of Excle row number = 4. Null value is not allowed in "
+                                 "CATALOGNUMBER column")) +
+            entry(QStringLiteral(
+                "Cell of Excle row number = 2 column name ALTITUDE has bigger length then 6. "
+                "Value = 1234567")) +
+            entry(QStringLiteral("Cell of Excle row number = 3. Error in value of ALTITUDE column. "
+                                 "Error message: 'ABC' is not a valid floating point value")) +
+            entry(QStringLiteral(
+                "Cell of Excle row number = 4 column name ALTITUDE has bigger length then 6. "
+                "Value = 123456e")) +
+            entry(QStringLiteral("Cell of Excle row number = 4. Error in value of ALTITUDE column. "
+                                 "Error message: '123456E' is not a valid floating point value")));
 }
 
 TEST(InputCheck, LengthCountsUtf16CodeUnitsAndShowsTheCellUntrimmed) {
@@ -186,41 +214,51 @@ TEST(InputCheck, LengthCountsUtf16CodeUnitsAndShowsTheCellUntrimmed) {
     InputTable table;
     // U+1D11E is two UTF-16 code units: four of them are 8 units, five are 10.
     const QString clef = QString::fromUcs4(U"\U0001D11E");
-    fill(table, {{"Excel_row_ID", "CATALOGNUMBER"}, {"2", clef.repeated(4)}, {"3", QStringLiteral(" ") + clef.repeated(5)}});
+    fill(table, {{"Excel_row_ID", "CATALOGNUMBER"},
+                 {"2", clef.repeated(4)},
+                 {"3", QStringLiteral(" ") + clef.repeated(5)}});
     EXPECT_THROW(checkInputFile(kMetadata, table), InputCheckStop);
-    EXPECT_TRUE(readLog().endsWith(entry(QStringLiteral("Cell of Excle row number = 3 column name CATALOGNUMBER has "
-                                                        "bigger length then 8. Value =  ") + clef.repeated(5))));
+    EXPECT_TRUE(readLog().endsWith(
+        entry(QStringLiteral("Cell of Excle row number = 3 column name CATALOGNUMBER has "
+                             "bigger length then 8. Value =  ") +
+              clef.repeated(5))));
     EXPECT_FALSE(readLog().contains(QStringLiteral("row number = 2")));
 }
 
 TEST(InputCheck, NotProcessedColumnsWarnAndTheUserDecides) {
     std::vector<MetadataRow> metadata = kMetadata;
-    metadata[2].processed = QStringLiteral(" y ");               // SCIENTIFICNAME processed
-    metadata[4].processed = QString();                           // ALTITUDE not processed
+    metadata[2].processed = QStringLiteral(" y ");                  // SCIENTIFICNAME processed
+    metadata[4].processed = QString();                              // ALTITUDE not processed
     metadata.push_back(meta("ALTITUDE", "NUMBER", "6", "Y", "Y"));  // a later row does not count
-    const QString warning = QStringLiteral("Warning: Please check notpad file for not processed data columns. "
-                                           "Would you still like to import?");
+    const QString warning = QStringLiteral(
+        "Warning: Please check notpad file for not processed data columns. "
+        "Would you still like to import?");
     struct Case {
         PromptButton answer;
         bool goesOn;
     };
-    for (const Case& c : {Case{PromptButton::No, false}, Case{PromptButton::Yes, true}, Case{PromptButton::None, true}}) {
+    for (const Case& c : {Case{PromptButton::No, false}, Case{PromptButton::Yes, true},
+                          Case{PromptButton::None, true}}) {
         TestEnvironment t;
         t.prompt.answers.push_back(c.answer);
         InputTable table;
-        fill(table, {{"Excel_row_ID", "CatalogNumber", "scientificName", "altitude "}, {"2", "O-1", "x", "3"}});
+        fill(table, {{"Excel_row_ID", "CatalogNumber", "scientificName", "altitude "},
+                     {"2", "O-1", "x", "3"}});
         if (c.goesOn)
             EXPECT_NO_THROW(checkInputFile(metadata, table));
         else
             EXPECT_THROW(checkInputFile(metadata, table), InputCheckStop);
-        EXPECT_EQ(readLog(), heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() + valuesHeading() +
-                                 processedHeading() +
-                                 entry(QStringLiteral("This column data is not processed in main import script = altitude ")));
+        EXPECT_EQ(readLog(),
+                  heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() +
+                      valuesHeading() + processedHeading() +
+                      entry(QStringLiteral(
+                          "This column data is not processed in main import script = altitude ")));
         EXPECT_TRUE(notepadOpenedOnTheLog(t));
         ASSERT_EQ(t.prompt.shown.size(), 1);
         EXPECT_EQ(t.prompt.shown[0].text, warning);
         EXPECT_EQ(t.prompt.shown[0].kind, PromptKind::Custom);
-        EXPECT_EQ(t.prompt.shown[0].buttons, QList<PromptButton>({PromptButton::Yes, PromptButton::No}));
+        EXPECT_EQ(t.prompt.shown[0].buttons,
+                  QList<PromptButton>({PromptButton::Yes, PromptButton::No}));
     }
 }
 
@@ -232,8 +270,8 @@ TEST(InputCheck, ABadDataLengthStopsOnlyWhenItIsUsed) {
         InputTable table;
         fill(table, {{"Excel_row_ID", "CatalogNumber", "ScientificName"}});
         EXPECT_NO_THROW(checkInputFile(metadata, table));  // no data rows: nothing converted
-        EXPECT_EQ(readLog(), heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() + valuesHeading() +
-                                 processedHeading());
+        EXPECT_EQ(readLog(), heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() +
+                                 valuesHeading() + processedHeading());
     }
     {
         TestEnvironment t;
@@ -248,18 +286,21 @@ TEST(InputCheck, ABadDataLengthStopsOnlyWhenItIsUsed) {
             EXPECT_EQ(e.text(), QStringLiteral("'abc' is not a valid integer value"));
         }
         // What was written before the bad length stays in the log.
-        EXPECT_TRUE(readLog().endsWith(entry(QStringLiteral(
-            "Cell of Excle row number = 2 column name CATALOGNUMBER has bigger length then 8. Value = 123456789"))));
+        EXPECT_TRUE(readLog().endsWith(
+            entry(QStringLiteral("Cell of Excle row number = 2 column name CATALOGNUMBER has "
+                                 "bigger length then 8. Value = 123456789"))));
     }
 }
 
 TEST(InputCheck, MetadataIsReadByFieldNameAsText) {
     TestEnvironment t;
     Dataset data;
-    data.columns = {QStringLiteral("processed"), QStringLiteral("COLUMN_NAME"), QStringLiteral("DATA_TYPE"),
-                    QStringLiteral("Data_Length"), QStringLiteral("NULLABLE"), QStringLiteral("OPTIONAL")};
+    data.columns = {QStringLiteral("processed"), QStringLiteral("COLUMN_NAME"),
+                    QStringLiteral("DATA_TYPE"), QStringLiteral("Data_Length"),
+                    QStringLiteral("NULLABLE"),  QStringLiteral("OPTIONAL")};
     data.rows.push_back({QVariant(QStringLiteral("Y")), QVariant(QStringLiteral("CATALOGNUMBER")),
-                         QVariant(QStringLiteral("VARCHAR2")), QVariant(qint64(40)), QVariant(), QVariant()});
+                         QVariant(QStringLiteral("VARCHAR2")), QVariant(qint64(40)), QVariant(),
+                         QVariant()});
     const std::vector<MetadataRow> rows = metadataRows(data);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].columnName, QStringLiteral("CATALOGNUMBER"));

@@ -20,17 +20,20 @@ TEST(LogonHistory, KeepsUserAtDatabaseMostRecentFirstAndNoPassword) {
         history.add(QStringLiteral("anna"), QStringLiteral("local"));
         history.add(QStringLiteral("bo"), QStringLiteral("prod.example"));
         history.add(QStringLiteral("anna"), QStringLiteral("local"));
-        EXPECT_EQ(history.entries(), QStringList({QStringLiteral("anna@local"), QStringLiteral("bo@prod.example")}));
-        for (int i = 0; i < 15; ++i) history.add(QStringLiteral("u%1").arg(i), QStringLiteral("db"));
+        EXPECT_EQ(history.entries(),
+                  QStringList({QStringLiteral("anna@local"), QStringLiteral("bo@prod.example")}));
+        for (int i = 0; i < 15; ++i)
+            history.add(QStringLiteral("u%1").arg(i), QStringLiteral("db"));
         EXPECT_EQ(history.entries().size(), LogonHistory::kMaxEntries);
         EXPECT_EQ(history.entries().front(), QStringLiteral("u14@db"));
     }
     // Stored under the section the program has always used, read again by a new instance.
     QSettings again(file, QSettings::IniFormat);
-    EXPECT_EQ(again.value(QStringLiteral("Software/KORVI/DARWIN_CORE_IMPORT_ENT/LogonHistory/Entries"))
-                  .toStringList()
-                  .front(),
-              QStringLiteral("u14@db"));
+    EXPECT_EQ(
+        again.value(QStringLiteral("Software/KORVI/DARWIN_CORE_IMPORT_ENT/LogonHistory/Entries"))
+            .toStringList()
+            .front(),
+        QStringLiteral("u14@db"));
 
     const LogonFields fields = LogonHistory::split(QStringLiteral("ola@nordmann@local:/tmp/x.db"));
     EXPECT_EQ(fields.user, QStringLiteral("ola@nordmann"));

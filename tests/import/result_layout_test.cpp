@@ -43,7 +43,8 @@ TEST(ResultColumns, HaveTheirCaptionsAndOrder) {
     EXPECT_EQ(complete[0].field, QStringLiteral("SERIAL_NUMBER"));
 
     Dataset data;
-    data.columns = {QStringLiteral("error_message"), QStringLiteral("OTHER"), QStringLiteral("Serial_Number")};
+    data.columns = {QStringLiteral("error_message"), QStringLiteral("OTHER"),
+                    QStringLiteral("Serial_Number")};
     EXPECT_EQ(boundColumns(data, complete), (std::vector<int>{2, 0}));
     EXPECT_EQ(boundColumns(data, partial), (std::vector<int>{-1, -1, -1, 0}));
 }
@@ -55,10 +56,12 @@ TEST(ExportFileName, IsStemAndRegionalMomentWithoutUnfitCharacters) {
     // A month/day/year date would put "/" in the name: it becomes "." like ":".
     EXPECT_EQ(exportFileName(QStringLiteral("PartialError"), at, test::usRegional()),
               QStringLiteral("PartialError_5.26.2024 9.41.07 AM.xls"));
-    const Regional dashes(QStringLiteral("yyyy-MM-dd"), QStringLiteral("HH:mm:ss"), QLatin1Char('.'));
+    const Regional dashes(QStringLiteral("yyyy-MM-dd"), QStringLiteral("HH:mm:ss"),
+                          QLatin1Char('.'));
     EXPECT_EQ(exportFileName(QStringLiteral("CompleteError"), at, dashes),
               QStringLiteral("CompleteError_2024-05-26 09.41.07.xls"));
-    EXPECT_EQ(exportFileName(QStringLiteral("A"), at, dashes), exportFileName(QStringLiteral("A"), at, dashes));
+    EXPECT_EQ(exportFileName(QStringLiteral("A"), at, dashes),
+              exportFileName(QStringLiteral("A"), at, dashes));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST(ImportValueLiteral, TrimsQuotesAndGivesNull) {
         {QStringLiteral("\u00A0x\u00A0"), QStringLiteral("'\u00A0x\u00A0'")},  // not a control char
         {QStringLiteral("Ørland"), QStringLiteral("'Ørland'")},
     };
-    for (const Case& c : cases) EXPECT_EQ(importValueLiteral(c.cell), c.literal) << c.cell.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(importValueLiteral(c.cell), c.literal) << c.cell.toStdString();
 }
 
 TEST(PlainIdentifier, AcceptsOnlyNamesThatCannotChangeAStatement) {
@@ -52,18 +53,22 @@ TEST(PlainIdentifier, AcceptsOnlyNamesThatCannotChangeAStatement) {
         {QStringLiteral("a'b"), false},
         {QStringLiteral("a\"b"), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(isPlainIdentifier(c.name), c.plain) << c.name.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(isPlainIdentifier(c.name), c.plain) << c.name.toStdString();
 }
 
 TEST(RowCall, IsTheStagingCallWithHeadersUnchanged) {
-    const RowCallBuilder builder(kSchema, {QStringLiteral("Excel_row_ID"), QStringLiteral("catalogNumber  "),
-                                           QStringLiteral("Locality")},
+    const RowCallBuilder builder(kSchema,
+                                 {QStringLiteral("Excel_row_ID"), QStringLiteral("catalogNumber  "),
+                                  QStringLiteral("Locality")},
                                  5);
-    const QStringList cells = {QStringLiteral("2"), QStringLiteral(" 12 "), QStringLiteral("O'Hara's")};
-    EXPECT_EQ(builder.build([&](int c) { return QStringView(cells[c]); }),
-              QStringLiteral(" KORVI_DARWIN_CORE_IMPORT.PKG_IMPORT.INS_VALUES(i_Excel_row_ID => '2',"
-                             "i_catalogNumber   => '12',i_Locality => 'O''Hara''s',"
-                             "i_SCHEMA_NAME_ID => 5); "));
+    const QStringList cells = {QStringLiteral("2"), QStringLiteral(" 12 "),
+                               QStringLiteral("O'Hara's")};
+    EXPECT_EQ(
+        builder.build([&](int c) { return QStringView(cells[c]); }),
+        QStringLiteral(" KORVI_DARWIN_CORE_IMPORT.PKG_IMPORT.INS_VALUES(i_Excel_row_ID => '2',"
+                       "i_catalogNumber   => '12',i_Locality => 'O''Hara''s',"
+                       "i_SCHEMA_NAME_ID => 5); "));
 }
 
 TEST(RowCall, RefusesAHeaderThatIsNotAPlainName) {
@@ -73,27 +78,36 @@ TEST(RowCall, RefusesAHeaderThatIsNotAPlainName) {
             RowCallBuilder(kSchema, {QStringLiteral("Excel_row_ID"), bad}, 2);
             ADD_FAILURE() << "accepted " << bad.toStdString();
         } catch (const ColumnNameError& e) {
-            EXPECT_TRUE(e.text().contains(QLatin1Char('"') + bad + QLatin1Char('"'))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QLatin1Char('"') + bad + QLatin1Char('"')))
+                << e.text().toStdString();
         }
     }
 }
 
 TEST(Statements, AreTheTextsTheSchemaExpects) {
     EXPECT_EQ(deleteProgressStatement(),
-              QStringLiteral("begin KORVI_DARWIN_CORE_IMPORT.pkg_script_support.del_import_progress; end;"));
-    EXPECT_EQ(progressStepStatement(QStringLiteral("Start of import.")),
-              QStringLiteral("begin  KORVI_DARWIN_CORE_IMPORT.pkg_script_support.ins_import_progress("
-                             "i_step_name => 'Start of import.'); end;"));
-    EXPECT_EQ(deleteStagingStatement(QStringLiteral("S")), QStringLiteral("delete S.temp_import_values"));
+              QStringLiteral(
+                  "begin KORVI_DARWIN_CORE_IMPORT.pkg_script_support.del_import_progress; end;"));
+    EXPECT_EQ(
+        progressStepStatement(QStringLiteral("Start of import.")),
+        QStringLiteral("begin  KORVI_DARWIN_CORE_IMPORT.pkg_script_support.ins_import_progress("
+                       "i_step_name => 'Start of import.'); end;"));
+    EXPECT_EQ(deleteStagingStatement(QStringLiteral("S")),
+              QStringLiteral("delete S.temp_import_values"));
     EXPECT_EQ(executionFlowStatement(QStringLiteral("S"), 7),
               QStringLiteral("begin S.PKG_EXECUTION_FLOW.EXECUTION_STEPS(7); end;"));
-    EXPECT_EQ(commitAllStatement(QStringLiteral("S")), QStringLiteral("begin  S.pkg_import.commit_all; end;"));
-    EXPECT_EQ(metadataSelect(QStringLiteral("S")),
-              QStringLiteral("select c.COLUMN_NAME,c.DATA_TYPE,c.DATA_LENGTH,c.NULLABLE,c.OPTIONAL,"
-                             "c.PROCESSED from S.metadata c where c.TABLE_NAME = 'TEMP_IMPORT_VALUES'"));
-    EXPECT_EQ(darwinCoreSelect(QStringLiteral("S")), QStringLiteral("select * from S.V_ECHO_DARWINCORE t"));
-    EXPECT_EQ(completeErrorSelect(QStringLiteral("S")), QStringLiteral("select * from S.V_ECHO_ERROR_MAIN t"));
-    EXPECT_EQ(partialErrorSelect(QStringLiteral("S")), QStringLiteral("select * from S.V_ECHO_ERROR_LOG t"));
+    EXPECT_EQ(commitAllStatement(QStringLiteral("S")),
+              QStringLiteral("begin  S.pkg_import.commit_all; end;"));
+    EXPECT_EQ(
+        metadataSelect(QStringLiteral("S")),
+        QStringLiteral("select c.COLUMN_NAME,c.DATA_TYPE,c.DATA_LENGTH,c.NULLABLE,c.OPTIONAL,"
+                       "c.PROCESSED from S.metadata c where c.TABLE_NAME = 'TEMP_IMPORT_VALUES'"));
+    EXPECT_EQ(darwinCoreSelect(QStringLiteral("S")),
+              QStringLiteral("select * from S.V_ECHO_DARWINCORE t"));
+    EXPECT_EQ(completeErrorSelect(QStringLiteral("S")),
+              QStringLiteral("select * from S.V_ECHO_ERROR_MAIN t"));
+    EXPECT_EQ(partialErrorSelect(QStringLiteral("S")),
+              QStringLiteral("select * from S.V_ECHO_ERROR_LOG t"));
 }
 
 TEST(StagingBatch, KeepsLinesAndReadsThemBackWithCrLf) {
@@ -157,8 +171,9 @@ TEST(StagingLoad, SendsOnlyPastTheThreshold) {
         fill(table, {half, half, small});
         RecordingTarget target;
         stageRows(table, builder, target);
-        const QString block = QStringLiteral("begin  ") + call(builder, half) + QStringLiteral("\r\n") +
-                              call(builder, half) + QStringLiteral("\r\n") + call(builder, small) +
+        const QString block = QStringLiteral("begin  ") + call(builder, half) +
+                              QStringLiteral("\r\n") + call(builder, half) +
+                              QStringLiteral("\r\n") + call(builder, small) +
                               QStringLiteral("\r\n end;");
         EXPECT_EQ(target.events, QStringList({block, QStringLiteral("COMMIT")}));
     }
@@ -169,11 +184,14 @@ TEST(StagingLoad, SendsOnlyPastTheThreshold) {
         fill(table, {half, longer, small});
         RecordingTarget target;
         std::vector<std::pair<int, int>> progress;
-        stageRows(table, builder, target, [&](int sent, int total) { progress.emplace_back(sent, total); });
+        stageRows(table, builder, target,
+                  [&](int sent, int total) { progress.emplace_back(sent, total); });
         ASSERT_EQ(target.events.size(), 3);
-        EXPECT_EQ(target.events[0], QStringLiteral("begin  ") + call(builder, half) + QStringLiteral("\r\n") +
-                                        call(builder, longer) + QStringLiteral("\r\n end;"));
-        EXPECT_EQ(target.events[1], QStringLiteral("begin  ") + call(builder, small) + QStringLiteral("\r\n end;"));
+        EXPECT_EQ(target.events[0], QStringLiteral("begin  ") + call(builder, half) +
+                                        QStringLiteral("\r\n") + call(builder, longer) +
+                                        QStringLiteral("\r\n end;"));
+        EXPECT_EQ(target.events[1],
+                  QStringLiteral("begin  ") + call(builder, small) + QStringLiteral("\r\n end;"));
         EXPECT_EQ(target.events[2], QStringLiteral("COMMIT"));
         EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{2, 3}, {3, 3}}));
     }

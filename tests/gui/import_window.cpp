@@ -1,0 +1,524 @@
+// The import window end to end: the main window's import button, the logon, the input check,
+// the staging load and the execution flow on the embedded engine, the result views, Commit,
+// Rollback, the kept logon and the export. Only the prompts, the shell, the clock and the
+// regional settings are doubles; the logon dialog is played by a script.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <deque>
+
+#include "app/MainWindow.h"
+#include "core/InputTable.h"
+#include "import/Session.h"
+#include "import/gui/DarwinCoreImport.h"
+#include "import/gui/LogonDialog.h"
+#include "import/gui/ResultModel.h"
+#include "input/workbook/Workbook.h"
+#include "localdb/Flow.h"
+#include "support/TestEnvironment.h"
+
+namespace korvi {
+namespace {
+
+using test::TestEnvironment;
+
+const QString kUser = QStringLiteral("anna");
+const QString kPassword = QStringLiteral("s3cret-pass");
+const QString kStop =
+    QStringLiteral("Error in input file. Please check the notepad for error details.");
+
+// What the shown window looked like, read while it was shown.
+struct Shown {
+    bool shown = false;
+    QString frontTab;
+    int validated = -1, partial = -1, complete = -1;
+    bool commitEnabled = false, rollbackEnabled = false, keepLoginChecked = false;
+    bool pleaseWaitVisible = true;
+    QString status;
+};
+
+class ImportWindow : public ::testing::Test {
+protected:
+    explicit ImportWindow(Regional regional = test::norwegianRegional()) : t(std::move(regional)) {}
+
+    void SetUp() override {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           t.path(QStringLiteral("settings")));
+        database = QStringLiteral("local:") + t.path(QStringLiteral("import.db"));
+        savedDialog = TfrmDarwinCoreImport::logonDialog();
+        TfrmDarwinCoreImport::logonDialog() = [this](LogonFields& fields) {
+            dialogShown.push_back(fields);
+            if (dialogAnswers.empty()) return false;
+            fields = dialogAnswers.front();
+            dialogAnswers.pop_front();
+            return true;
+        };
+        // The account exists before the imports (its creation asks once).
+        t.prompt.answers = {PromptButton::Yes};
+        createSession(database)->logOn(kUser, kPassword, database);
+        t.prompt.shown.clear();
+        t.prompt.answers.clear();
+        main = std::make_unique<Tfrmmain>();
+        main->enableLoadedCommands();
+    }
+    void TearDown() override {
+        main.reset();
+        TfrmDarwinCoreImport::logonDialog() = savedDialog;
+    }
+
+    void answerLogon() { dialogAnswers.push_back({kUser, kPassword, database}); }
+
+    void setSheet(const std::vector<QStringList>& rows) {
+        InputTable& table = main->inputTable();
+        table.clearCells();
+        table.setRowCount(int(rows.size()));
+        table.setColCount(int(rows.front().size()));
+        for (int r = 0; r < int(rows.size()); ++r)
+            for (int c = 0; c < rows[std::size_t(r)].size(); ++c)
+                table.setCell(c, r, rows[std::size_t(r)][c]);
+    }
+
+    // A sheet that passes the check and the execution flow: catalog numbers C-1..C-n.
+    void setCleanSheet(int rows) {
+        std::vector<QStringList> sheet = {
+            {"Excel_row_ID", "catalogNumber", "institutionCode", "collectionCode", "basisOfRecord",
+             "scientificName", "eventDate", "decimalLatitude", "registrationDate", "locality"}};
+        for (int r = 1; r <= rows; ++r)
+            sheet.push_back({QString::number(r + 1), "C-" + QString::number(r), "O", "ENT",
+                             "PreservedSpecimen", "Carabus nemoralis",
+                             "2024-05-2" + QString::number(r % 6), "59,9" + QString::number(r % 10),
+                             "26.05.2024", "Bl\u00e5s " + QString::number(r)});
+        setSheet(sheet);
+    }
+
+    // Presses the import button; `whileShown` runs inside the shown window, which is then closed.
+    Shown runImport(QPushButton* button,
+                    const std::function<void(TfrmDarwinCoreImport&)>& whileShown = {}) {
+        Shown seen;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TfrmDarwinCoreImport* w = frmDarwinCoreImport;
+            if (!w || !w->isVisible() || seen.shown) return;
+            seen.shown = true;
+            seen.frontTab = w->PageControl1->tabText(w->PageControl1->currentIndex());
+            seen.validated = w->gdDarwinCore->model()->rowCount();
+            seen.partial = w->gdPartialError->model()->rowCount();
+            seen.complete = w->gdCompleteError->model()->rowCount();
+            seen.commitEnabled = w->btnCommit->isEnabled();
+            seen.rollbackEnabled = w->btnRollback->isEnabled();
+            seen.keepLoginChecked = w->chkbKeepLogin->isChecked();
+            seen.pleaseWaitVisible = main->pleaseWaitVisible();
+            seen.status = w->StatusBar1Panel0->text();
+            if (whileShown) whileShown(*w);
+            w->reject();
+        });
+        poll.start();
+        button->click();
+        poll.stop();
+        EXPECT_EQ(frmDarwinCoreImport, nullptr) << "the window is released";
+        EXPECT_FALSE(main->pleaseWaitVisible());
+        return seen;
+    }
+
+    // A second session on the same file, for looking at what was stored.
+    qint64 count(const QString& from) {
+        auto session = createSession(database);
+        session->logOn(kUser, kPassword, database);
+        const Dataset d = session->select(
+            QStringLiteral("select count(*) from KORVI_DARWIN_CORE_IMPORT.") + from);
+        return d.rows.at(0).at(0).toLongLong();
+    }
+
+    QString readLog() {
+        QFile file(QStringLiteral("ImporterErrorLog.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QStringList promptTexts(PromptKind kind) const {
+        QStringList out;
+        for (const auto& r : t.prompt.shown)
+            if (r.kind == kind) out.append(r.text);
+        return out;
+    }
+
+    TestEnvironment t;
+    QString database;
+    std::unique_ptr<Tfrmmain> main;
+    std::deque<LogonFields> dialogAnswers;
+    std::vector<LogonFields> dialogShown;
+    std::function<bool(LogonFields&)> savedDialog;
+};
+
+TEST_F(ImportWindow, ACleanSheetIsValidatedCommittedAndSeenByTheNextImport) {
+    setCleanSheet(3);
+    answerLogon();
+    bool committed = false;
+    const Shown first = runImport(main->btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
+        w.btnCommit->click();
+        committed = !w.btnCommit->isEnabled() && !w.btnRollback->isEnabled();
+    });
+    ASSERT_TRUE(first.shown) << t.prompt.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(first.frontTab, QStringLiteral("Validated data"));
+    EXPECT_EQ(first.validated, 3);
+    EXPECT_EQ(first.partial, 0);
+    EXPECT_EQ(first.complete, 0);
+    EXPECT_TRUE(first.commitEnabled);
+    EXPECT_TRUE(first.rollbackEnabled);
+    EXPECT_FALSE(first.pleaseWaitVisible);
+    EXPECT_EQ(first.status, kUser + QLatin1Char('@') + database + QStringLiteral("       "));
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(t.prompt.shown.isEmpty()) << t.prompt.texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(dialogShown.size(), 1u);
+    EXPECT_EQ(count(QStringLiteral("temp_import_values")), 3);
+    EXPECT_EQ(count(QStringLiteral("V_ECHO_DARWINCORE")), 0)
+        << "committed rows leave the validated view";
+
+    // The same rows again: the schema sees them stored, the execution flow fails, and the
+    // window shows the complete errors with both buttons disabled.
+    answerLogon();
+    const Shown second = runImport(main->btnDarwinCoreImportEnto);
+    ASSERT_TRUE(second.shown);
+    EXPECT_EQ(second.frontTab, QStringLiteral("Complete error"));
+    EXPECT_EQ(second.complete, 3);
+    EXPECT_FALSE(second.commitEnabled);
+    EXPECT_FALSE(second.rollbackEnabled);
+    EXPECT_EQ(promptTexts(PromptKind::Plain),
+              QStringList(
+                  {QStringLiteral("Please resolve errors from \u201CComplete error\u201D view and "
+                                  "re-import data.")}));
+    // The staged rows stay committed; the flow's work is rolled back.
+    EXPECT_EQ(count(QStringLiteral("temp_import_values")), 3);
+}
+
+TEST_F(ImportWindow, MissingAndExtraColumnsStopBeforeAnythingIsStaged) {
+    // A committed load from before stays untouched by the stopped import.
+    setCleanSheet(2);
+    answerLogon();
+    runImport(main->btnDarwinCoreImportVascularPlant);
+    ASSERT_EQ(count(QStringLiteral("temp_import_values")), 2);
+
+    setSheet({{"Excel_row_ID", "catalogNumber", "institutionCode", "scientificName", "Fylke"},
+              {"2", "X-1", "O", "Picea abies", "Oslo"}});
+    answerLogon();
+    const Shown seen = runImport(main->btnDarwinCoreImportVascularPlant);
+    EXPECT_FALSE(seen.shown);
+    EXPECT_EQ(promptTexts(PromptKind::ErrorReport), QStringList({kStop}));
+    const QString dots90(90, QLatin1Char('.'));
+    EXPECT_EQ(readLog(),
+              dots90 + QStringLiteral("\n\r\r\n") + QString(53, QLatin1Char('.')) +
+                  QStringLiteral("Error in Excel file") + QString(38, QLatin1Char('.')) +
+                  QStringLiteral("\n\r\r\n") +
+                  QStringLiteral("File creation data and time = 26.05.2024 09:41:07") +
+                  QString(30, QLatin1Char('.')) + QStringLiteral("\n\r\r\n\n\r\r\n") +
+                  QStringLiteral("This column is missing in Excle file for Darwin core import = "
+                                 "collectionCode\n\r\r\n") +
+                  QStringLiteral("\n\r\r\n") + QString(35, QLatin1Char('.')) +
+                  QStringLiteral("Extra columns in Excle file") + QString(30, QLatin1Char('.')) +
+                  QStringLiteral("\n\r\r\n\n\r\r\n") +
+                  QStringLiteral(
+                      "This column is extra in Excle file for Darwin core import = Fylke\n\r\r\n"));
+    ASSERT_EQ(t.shell.calls.size(), 1);
+    EXPECT_EQ(t.shell.calls[0].program, QStringLiteral("Notepad.exe"));
+    EXPECT_EQ(t.shell.calls[0].parameters, QStringLiteral("\"ImporterErrorLog.txt\""));
+    EXPECT_EQ(count(QStringLiteral("temp_import_values")), 2);
+}
+
+class ImportWindowUs : public ImportWindow {
+protected:
+    ImportWindowUs() : ImportWindow(test::usRegional()) {}
+};
+
+// A value too long, a bad number and a bad date: the findings follow the regional settings.
+TEST_F(ImportWindow, ValueFindingsUnderNorwegianSettings) {
+    setSheet({{"Excel_row_ID", "catalogNumber", "institutionCode", "collectionCode",
+               "scientificName", "decimalLatitude", "registrationDate", "countryCode"},
+              {"2", "V-1", "O", "ENT", "Carabus", "59,5", "26.05.2024", "NOR"},
+              {"3", "V-2", "O", "ENT", "Carabus", "59.5", "5/26/2024", "NO"}});
+    answerLogon();
+    EXPECT_FALSE(runImport(main->btnDarwinCoreImportEnto).shown);
+    EXPECT_EQ(promptTexts(PromptKind::ErrorReport), QStringList({kStop}));
+    const QString log = readLog();
+    EXPECT_TRUE(log.endsWith(QStringLiteral(
+        "Cell of Excle row number = 3. Error in value of DECIMALLATITUDE column. Error message: "
+        "'59.5' is not a valid floating point value\n\r\r\n"
+        "Cell of Excle row number = 3. Error in value of REGISTRATIONDATE column. Error message: "
+        "'5/26/2024' is not a valid date\n\r\r\n"
+        "Cell of Excle row number = 2 column name COUNTRYCODE has bigger length then 2. Value = "
+        "NOR\n\r\r\n")))
+        << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("temp_import_values")), 0);
+}
+
+TEST_F(ImportWindowUs, ValueFindingsUnderUsSettings) {
+    setSheet({{"Excel_row_ID", "catalogNumber", "institutionCode", "collectionCode",
+               "scientificName", "decimalLatitude", "registrationDate", "countryCode"},
+              {"2", "V-1", "O", "ENT", "Carabus", "59,5", "26.05.2024", "NOR"},
+              {"3", "V-2", "O", "ENT", "Carabus", "59.5", "5/26/2024", "NO"}});
+    answerLogon();
+    EXPECT_FALSE(runImport(main->btnDarwinCoreImportEnto).shown);
+    const QString log = readLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("File creation data and time = 5/26/2024 9:41:07 AM")));
+    EXPECT_TRUE(log.endsWith(QStringLiteral(
+        "Cell of Excle row number = 2. Error in value of DECIMALLATITUDE column. Error message: "
+        "'59,5' is not a valid floating point value\n\r\r\n"
+        "Cell of Excle row number = 2. Error in value of REGISTRATIONDATE column. Error message: "
+        "'26.05.2024' is not a valid date\n\r\r\n"
+        "Cell of Excle row number = 2 column name COUNTRYCODE has bigger length then 2. Value = "
+        "NOR\n\r\r\n")))
+        << log.toStdString();
+}
+
+TEST_F(ImportWindow, NotProcessedColumnsAskAndNoStops) {
+    setCleanSheet(2);
+    InputTable& table = main->inputTable();
+    const int habitat = table.columnCount();
+    table.setColCount(habitat + 1);
+    table.setCell(habitat, 0, QStringLiteral("habitat"));
+    table.setCell(habitat, 1, QStringLiteral("forest"));
+    const QString warning = QStringLiteral(
+        "Warning: Please check notpad file for not processed data columns. "
+        "Would you still like to import?");
+
+    answerLogon();
+    t.prompt.answers = {PromptButton::No};
+    EXPECT_FALSE(runImport(main->btnDarwinCoreImportEnto).shown);
+    EXPECT_EQ(t.prompt.texts(), QStringList({warning, kStop}));
+    EXPECT_TRUE(readLog().endsWith(QStringLiteral(
+        "This column data is not processed in main import script = habitat\n\r\r\n")));
+    EXPECT_EQ(count(QStringLiteral("temp_import_values")), 0);
+
+    t.prompt.shown.clear();
+    answerLogon();
+    t.prompt.answers = {PromptButton::Yes};
+    const Shown seen = runImport(main->btnDarwinCoreImportEnto);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.validated, 2);
+    EXPECT_EQ(t.prompt.texts(), QStringList({warning}));
+}
+
+TEST_F(ImportWindow, RollbackLeavesNothingOfTheFlow) {
+    setCleanSheet(4);
+    answerLogon();
+    bool disabled = false;
+    const Shown seen = runImport(main->btnDarwinCoreImportAlgae, [&](TfrmDarwinCoreImport& w) {
+        w.btnRollback->click();
+        disabled = !w.btnCommit->isEnabled() && !w.btnRollback->isEnabled();
+    });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.validated, 4);
+    EXPECT_TRUE(disabled);
+    EXPECT_EQ(count(QStringLiteral("V_ECHO_DARWINCORE")), 0);
+    EXPECT_EQ(count(QStringLiteral("specimen")), 0);
+    // A second import of the same rows is not refused: nothing was stored.
+    answerLogon();
+    EXPECT_EQ(runImport(main->btnDarwinCoreImportAlgae).frontTab, QStringLiteral("Validated data"));
+}
+
+TEST_F(ImportWindow, FieldErrorsBringPartialErrorToTheFront) {
+    // A check of the schema's flow that finds the locality of Excel row 3 wrong.
+    struct LocalityCheck final : localdb::FlowCheck {
+        void checkRow(const localdb::FlowContext&, const localdb::FlowRow& row,
+                      localdb::FlowFindings& findings) override {
+            const int locality = localdb::FlowRow::columnIndex(u"locality");
+            if (row.excelRow() == 3)
+                findings.fieldError(locality, row.value(locality).toString(),
+                                    QStringLiteral("unknown place"));
+        }
+    };
+    localdb::FlowCheckRegistry::instance().add(QStringLiteral("test-locality"),
+                                               [] { return std::make_unique<LocalityCheck>(); });
+    setCleanSheet(3);
+    answerLogon();
+    const Shown seen = runImport(main->btnDarwinCoreImportSopp);
+    localdb::FlowCheckRegistry::instance().remove(QStringLiteral("test-locality"));
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.frontTab, QStringLiteral("Partial error"));
+    EXPECT_EQ(seen.partial, 1);
+    EXPECT_EQ(seen.validated, 3);
+    EXPECT_EQ(seen.complete, 0);
+    EXPECT_TRUE(seen.commitEnabled);
+}
+
+TEST_F(ImportWindow, ClosingWithoutCommitStoresNothing) {
+    setCleanSheet(2);
+    answerLogon();
+    ASSERT_TRUE(runImport(main->btnDarwinCoreImportLav).shown);
+    EXPECT_EQ(count(QStringLiteral("specimen")), 0);
+    EXPECT_EQ(count(QStringLiteral("temp_import_values")), 2);
+}
+
+TEST_F(ImportWindow, ACancelledLogonSendsNothing) {
+    setCleanSheet(2);
+    const Shown seen =
+        runImport(main->btnDarwinCoreImportMose);  // no answer: the dialog is cancelled
+    EXPECT_FALSE(seen.shown);
+    EXPECT_EQ(dialogShown.size(), 1u);
+    EXPECT_TRUE(t.prompt.shown.isEmpty());
+    EXPECT_FALSE(QFile::exists(QStringLiteral("ImporterErrorLog.txt")));
+    EXPECT_EQ(count(QStringLiteral("temp_import_values")), 0);
+}
+
+TEST_F(ImportWindow, AFailedLogonShowsTheDatabaseTextAndOffersTheDialogAgain) {
+    setCleanSheet(1);
+    dialogAnswers.push_back({kUser, QStringLiteral("wrong"), database});
+    answerLogon();
+    const Shown seen = runImport(main->btnDarwinCoreImportEnto);
+    EXPECT_TRUE(seen.shown);
+    ASSERT_EQ(dialogShown.size(), 2u);
+    EXPECT_EQ(dialogShown[1].password, QStringLiteral("wrong"))
+        << "the dialog comes back with what was typed";
+    const QStringList plain = promptTexts(PromptKind::Plain);
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_TRUE(plain[0].contains(QStringLiteral("ORA-01017"))) << plain[0].toStdString();
+}
+
+TEST_F(ImportWindow, KeptLogonIsOfferedAcceptedAndRefused) {
+    setCleanSheet(1);
+    // First import: tick "Keep login" in the shown window.
+    answerLogon();
+    runImport(main->btnDarwinCoreImportEnto,
+              [](TfrmDarwinCoreImport& w) { w.chkbKeepLogin->setChecked(true); });
+    EXPECT_EQ(main->statusPanel(5), kUser + QLatin1Char('@') + database);
+    EXPECT_EQ(main->OracleSession1.LogonPassword, kPassword);
+    EXPECT_TRUE(t.prompt.shown.isEmpty());
+
+    // Offered and accepted: no dialog, the box is ticked, the logon stays kept.
+    const QString question = QStringLiteral("Would you like to use ") + kUser + QLatin1Char('@') +
+                             database + QStringLiteral(" login?");
+    dialogShown.clear();
+    t.prompt.answers = {PromptButton::Yes};
+    const Shown accepted = runImport(main->btnDarwinCoreImportEnto);
+    EXPECT_TRUE(accepted.shown);
+    EXPECT_TRUE(accepted.keepLoginChecked);
+    EXPECT_TRUE(dialogShown.empty());
+    ASSERT_EQ(t.prompt.shown.size(), 1);
+    EXPECT_EQ(t.prompt.shown[0].text, question);
+    EXPECT_EQ(t.prompt.shown[0].kind, PromptKind::Custom);
+    EXPECT_EQ(t.prompt.shown[0].buttons,
+              QList<PromptButton>({PromptButton::Yes, PromptButton::No}));
+    EXPECT_EQ(main->statusPanel(5), kUser + QLatin1Char('@') + database);
+
+    // Refused: the kept logon is cleared, the dialog is shown, and the next import asks nothing.
+    t.prompt.shown.clear();
+    t.prompt.answers = {PromptButton::No};
+    answerLogon();
+    const Shown refused = runImport(main->btnDarwinCoreImportEnto);
+    EXPECT_TRUE(refused.shown);
+    EXPECT_FALSE(refused.keepLoginChecked);
+    EXPECT_EQ(dialogShown.size(), 1u);
+    EXPECT_TRUE(dialogShown[0].password.isEmpty());
+    EXPECT_EQ(main->statusPanel(5), QString());
+    EXPECT_FALSE(main->OracleSession1.exists());
+    t.prompt.shown.clear();
+    answerLogon();
+    runImport(main->btnDarwinCoreImportEnto);
+    EXPECT_TRUE(t.prompt.shown.isEmpty());
+}
+
+TEST_F(ImportWindow, AKeptLogonThatFailsShowsTheErrorThenTheDialogPrefilled) {
+    setCleanSheet(1);
+    main->OracleSession1 = {kUser, QStringLiteral("changed"), database};
+    main->setStatusPanel(5, kUser + QLatin1Char('@') + database);
+    t.prompt.answers = {PromptButton::Yes};
+    answerLogon();
+    EXPECT_TRUE(runImport(main->btnDarwinCoreImportEnto).shown);
+    ASSERT_EQ(dialogShown.size(), 1u);
+    EXPECT_EQ(dialogShown[0].user, kUser);
+    EXPECT_EQ(dialogShown[0].password, QStringLiteral("changed"));
+    EXPECT_EQ(dialogShown[0].database, database);
+    ASSERT_EQ(t.prompt.shown.size(), 2);
+    EXPECT_TRUE(t.prompt.shown[1].text.contains(QStringLiteral("ORA-01017")));
+    // The kept logon still holds the earlier one until the box is toggled.
+    EXPECT_EQ(main->OracleSession1.LogonPassword, QStringLiteral("changed"));
+}
+
+TEST_F(ImportWindow, TheExecutionFlowFailingRollsBackAndStillShowsTheViews) {
+    setCleanSheet(2);
+    struct Failing final : localdb::FlowCheck {
+        void checkRow(const localdb::FlowContext&, const localdb::FlowRow&,
+                      localdb::FlowFindings&) override {
+            throw Error(QStringLiteral("flow broke"));
+        }
+    };
+    localdb::FlowCheckRegistry::instance().add(QStringLiteral("test-failing"),
+                                               [] { return std::make_unique<Failing>(); });
+    answerLogon();
+    const Shown seen = runImport(main->btnDarwinCoreImportEnto);
+    localdb::FlowCheckRegistry::instance().remove(QStringLiteral("test-failing"));
+    ASSERT_TRUE(seen.shown);
+    EXPECT_FALSE(seen.commitEnabled);
+    EXPECT_FALSE(seen.rollbackEnabled);
+    EXPECT_EQ(seen.validated, 0);
+    EXPECT_EQ(
+        t.prompt.texts(),
+        QStringList({QStringLiteral(
+            "Please resolve errors from \u201CComplete error\u201D view and re-import data.")}));
+    EXPECT_EQ(count(QStringLiteral("temp_import_values")), 2);
+}
+
+TEST_F(ImportWindow, ExportWritesALegacyWorkbookAndOpensIt) {
+    setCleanSheet(3);
+    answerLogon();
+    runImport(main->btnDarwinCoreImportEnto, [](TfrmDarwinCoreImport& w) { w.Button1->click(); });
+    const QString name = QStringLiteral("DarwinCore_26.05.2024 09.41.07.xls");
+    ASSERT_TRUE(QFile::exists(name)) << QDir().entryList().join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(t.shell.calls.size(), 1);
+    EXPECT_EQ(t.shell.calls[0].program, QStringLiteral("Excel.exe"));
+    EXPECT_EQ(t.shell.calls[0].parameters, QLatin1Char('"') + name + QLatin1Char('"'));
+    EXPECT_TRUE(t.prompt.shown.isEmpty()) << t.prompt.texts().join(QLatin1Char('\n')).toStdString();
+
+    // Read back with the project's reader: captions, then one row per record.
+    auto book = openWorkbook(name);
+    ASSERT_EQ(book->sheetCount(), 1);
+    const UsedRange range = book->usedRange(1);
+    EXPECT_EQ(range.rowCount(), 4);
+    EXPECT_EQ(range.colCount(), 49);
+    const SheetBlock block = book->readBlock(1, 4, 49);
+    EXPECT_EQ(block.text(1, 1).toString(), QStringLiteral("Excel row no."));
+    EXPECT_EQ(block.text(1, 2).toString(), QStringLiteral("INSTITUTIONCODE"));
+    EXPECT_EQ(block.kind(2, 1), SheetBlock::Kind::Number);
+    EXPECT_EQ(block.number(2, 1), 2.0);  // the Excel row number of the first record
+    EXPECT_EQ(block.text(2, 2).toString(), QStringLiteral("O"));
+
+    // And with xlrd.
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, xlrd\n"
+                                 "b = xlrd.open_workbook(sys.argv[1])\n"
+                                 "s = b.sheet_by_index(0)\n"
+                                 "print(s.nrows, s.ncols, s.cell_value(0, 0), s.cell_type(1, 0), "
+                                 "s.cell_value(1, 0))\n"),
+                  name});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+              QStringLiteral("4 49 Excel row no. 2 2.0"))
+        << python.readAllStandardError().toStdString();
+}
+
+TEST_F(ImportWindow, AnExportThatCannotBeWrittenShowsTheExportMessage) {
+    setCleanSheet(1);
+    answerLogon();
+    // A folder of the export's name makes the file impossible to write.
+    QDir().mkdir(QStringLiteral("CompleteError_26.05.2024 09.41.07.xls"));
+    runImport(main->btnDarwinCoreImportEnto, [](TfrmDarwinCoreImport& w) { w.Button3->click(); });
+    const QStringList plain = promptTexts(PromptKind::Plain);
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_TRUE(plain[0].startsWith(
+        QStringLiteral("These is error in export so please try again. Error = ")));
+    EXPECT_TRUE(t.shell.calls.isEmpty());
+}
+
+}  // namespace
+}  // namespace korvi
