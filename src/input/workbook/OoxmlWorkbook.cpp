@@ -74,7 +74,10 @@ bool parseDouble(std::string_view s, double& out) {
 
 // Decodes the _xHHHH_ escapes with which OOXML writes characters XML cannot hold.
 void unescapeOoxml(std::u16string& s) {
-    if (s.find(u"_x") == std::u16string::npos) return;
+    bool escaped = false;
+    for (std::size_t i = 0; i + 1 < s.size() && !escaped; ++i)
+        escaped = s[i] == u'_' && s[i + 1] == u'x';
+    if (!escaped) return;
     std::u16string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -381,6 +384,12 @@ private:
         ZipPackage::Stream stream(*zip_, sheet.part);
         XmlScanner x = scanner(stream, sheet.part);
         SheetBlock& block = b.block();
+        // Untouched reserved memory costs nothing: reserve for the densest plausible sheet
+        // (a cell takes at least about 30 bytes of XML) so that the block rarely moves.
+        block.reserve(
+            std::size_t(std::min<std::uint64_t>(stream.declaredSize() / 30, kMaxBlockCells)),
+            std::size_t(
+                std::min<std::uint64_t>(stream.declaredSize() / 4, std::uint64_t(1) << 28)));
         const double dateShift = date1904_ ? 1462.0 : 0.0;
 
         int row = 0, col = 0;
@@ -502,20 +511,31 @@ private:
                     continue;
                 }
                 if (n == "c") {
-                    std::string_view attr;
-                    if (x.attribute("r", attr)) {
+                    std::string_view ref, typeText, style;
+                    bool hasRef = false, hasType = false, hasStyle = false;
+                    x.forEachAttribute([&](std::string_view name, std::string_view value) {
+                        if (name.size() != 1) return;
+                        if (name[0] == 'r')
+                            ref = value, hasRef = true;
+                        else if (name[0] == 't')
+                            typeText = value, hasType = true;
+                        else if (name[0] == 's')
+                            style = value, hasStyle = true;
+                    });
+                    if (hasRef) {
                         int r, c;
-                        if (!parseCellName(attr.data(), attr.data() + attr.size(), r, c))
+                        if (!parseCellName(ref.data(), ref.data() + ref.size(), r, c))
                             fail(fileName_,
                                  sheetWhere + QStringLiteral(" at byte %1").arg(x.offset()),
-                                 QStringLiteral("the cell name \"%1\" is not valid").arg(q(attr)));
+                                 QStringLiteral("the cell name \"%1\" is not valid").arg(q(ref)));
                         row = r, col = c;
                     } else {
                         ++col;
                     }
                     if (row < 1) row = 1;
                     type = 'n';
-                    if (x.attribute("t", attr)) {
+                    if (hasType) {
+                        const std::string_view attr = typeText;
                         if (attr == "s")
                             type = 's';
                         else if (attr == "b")
@@ -532,7 +552,8 @@ private:
                             bad(QStringLiteral("the cell type \"%1\" is unknown").arg(q(attr)));
                     }
                     dateStyle = false;
-                    if (type == 'n' && x.attribute("s", attr)) {
+                    if (type == 'n' && hasStyle) {
+                        const std::string_view attr = style;
                         long long s;
                         if (parseInt(attr, s) && s >= 0 && std::size_t(s) < xfIsDate_.size())
                             dateStyle = xfIsDate_[std::size_t(s)];

@@ -100,8 +100,13 @@ void SheetBlock::resize(int rows, int cols) {
         kinds_.resize(cells, Kind::Empty);
         slots_.resize(cells, 0);
     } else {
-        std::vector<Kind> kinds(cells, Kind::Empty);
-        std::vector<std::uint64_t> values(cells, 0);
+        // The new layout keeps the room reserved for the old one.
+        std::vector<Kind> kinds;
+        std::vector<std::uint64_t> values;
+        kinds.reserve(std::max(cells, kinds_.capacity()));
+        values.reserve(std::max(cells, slots_.capacity()));
+        kinds.resize(cells, Kind::Empty);
+        values.resize(cells, 0);
         const int keepRows = std::min(rows, rows_);
         const int keepCols = std::min(cols, cols_);
         for (int r = 0; r < keepRows; ++r) {

@@ -1,5 +1,6 @@
 #include "input/workbook/XmlScanner.h"
 
+#include <array>
 #include <cstring>
 
 #include "input/workbook/ReaderLimits.h"
@@ -13,9 +14,30 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Characters that end a tag or attribute name: blanks, '/', '>' and '='.
+constexpr auto kNameStop = [] {
+    std::array<bool, 256> t{};
+    for (const unsigned char ch : {' ', '\t', '\n', '\r', '/', '>', '='}) t[ch] = true;
+    return t;
+}();
+
+bool endsName(char ch) {
+    return kNameStop[static_cast<unsigned char>(ch)];
+}
+
+// The first `c` in [p, e), or nullptr: a short plain loop first (most runs in a sheet are a few
+// bytes long, where a library call costs more than it saves), then memchr.
+const char* findChar(const char* p, const char* e, char c) {
+    const char* stop = e - p > 24 ? p + 24 : e;
+    for (; p < stop; ++p)
+        if (*p == c) return p;
+    return p < e ? static_cast<const char*>(std::memchr(p, c, std::size_t(e - p))) : nullptr;
+}
+
 std::string_view localPart(std::string_view qname) {
-    const auto colon = qname.find(':');
-    return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+    for (std::size_t i = 0; i < qname.size(); ++i)
+        if (qname[i] == ':') return qname.substr(i + 1);
+    return qname;
 }
 
 void appendCodePoint(char32_t cp, std::u16string& out) {
@@ -31,12 +53,15 @@ void appendCodePoint(char32_t cp, std::u16string& out) {
 }  // namespace
 
 bool appendUtf8(std::string_view bytes, std::u16string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size());  // UTF-16 never needs more units than UTF-8 has bytes
+    char16_t* o = out.data() + start;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* e = p + bytes.size();
     while (p < e) {
         const unsigned char c = *p;
         if (c < 0x80) {
-            out.push_back(char16_t(c));
+            *o++ = char16_t(c);
             ++p;
             continue;
         }
@@ -50,17 +75,28 @@ bool appendUtf8(std::string_view bytes, std::u16string& out) {
         } else if ((c & 0xF8) == 0xF0) {
             cp = c & 0x07, extra = 3, min = 0x10000;
         } else {
+            out.resize(std::size_t(o - out.data()));
             return false;
         }
-        if (e - p < extra + 1) return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
+        bool ok = e - p >= extra + 1;
+        for (int i = 1; ok && i <= extra; ++i) {
+            ok = (p[i] & 0xC0) == 0x80;
             cp = (cp << 6) | (p[i] & 0x3F);
         }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        appendCodePoint(cp, out);
+        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.resize(std::size_t(o - out.data()));
+            return false;
+        }
+        if (cp < 0x10000) {
+            *o++ = char16_t(cp);
+        } else {
+            cp -= 0x10000;
+            *o++ = char16_t(0xD800 + (cp >> 10));
+            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
+        }
         p += extra + 1;
     }
+    out.resize(std::size_t(o - out.data()));
     return true;
 }
 
@@ -105,7 +141,7 @@ XmlScanner::Token XmlScanner::next() {
             return t;
         }
         const char* start = buf_.data() + pos_;
-        const void* lt = std::memchr(start, '<', end_ - pos_);
+        const char* lt = findChar(start, buf_.data() + end_, '<');
         if (!lt) {
             if (refill(pos_)) continue;
             if (sawRoot_) {
@@ -117,7 +153,7 @@ XmlScanner::Token XmlScanner::next() {
             pos_ = end_;
             return Token::Eof;
         }
-        const std::size_t stop = std::size_t(static_cast<const char*>(lt) - buf_.data());
+        const std::size_t stop = std::size_t(lt - buf_.data());
         text_ = std::string_view(start, stop - pos_);
         cdata_ = false;
         pos_ = stop;
@@ -164,57 +200,63 @@ XmlScanner::Token XmlScanner::tag() {
         fail(QStringLiteral(
             "the XML holds a document type or entity declaration, which is refused"));
     }
-    // Find the closing '>' outside quoted attribute values.
-    char quote = 0;
-    std::size_t q = p;
-    for (; q < end_; ++q) {
-        const char c = b[q];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            break;
-        }
-    }
-    if (q >= end_) return needMore();
-    pos_ = q + 1;
     if (b[p] == '/') {
-        std::size_t n = p + 1;
-        std::size_t e = n;
+        const char* gt = findChar(b + p, b + end_, '>');
+        if (!gt) return needMore();
+        const std::size_t q = std::size_t(gt - b);
+        std::size_t e = p + 1;
         while (e < q && !isSpace(b[e])) ++e;
-        name_ = localPart(std::string_view(b + n, e - n));
+        name_ = localPart(std::string_view(b + p + 1, e - p - 1));
+        pos_ = q + 1;
         return Token::End;
     }
-    std::size_t e = p;
-    while (e < q && !isSpace(b[e]) && b[e] != '/') ++e;
-    if (e == p) fail(QStringLiteral("a tag has no name"));
-    name_ = localPart(std::string_view(b + p, e - p));
-    selfClosing_ = b[q - 1] == '/';
-    attrs_ = std::string_view(b + e, (selfClosing_ ? q - 1 : q) - e);
+    // The name, then each attribute (its value found with memchr), up to '>' or '/>'.
+    std::size_t i = p;
+    while (i < end_ && !endsName(b[i])) ++i;
+    if (i >= end_) return needMore();
+    if (i == p || b[i] == '=') fail(QStringLiteral("a tag has no name"));
+    const std::string_view qname(b + p, i - p);
+    attrs_.clear();
+    for (;;) {
+        while (i < end_ && isSpace(b[i])) ++i;
+        if (i >= end_) return needMore();
+        if (b[i] == '>') {
+            selfClosing_ = false;
+            break;
+        }
+        if (b[i] == '/') {
+            if (i + 1 >= end_) return needMore();
+            if (b[i + 1] != '>') fail(QStringLiteral("a tag is malformed"));
+            selfClosing_ = true;
+            ++i;
+            break;
+        }
+        const std::size_t nameStart = i;
+        while (i < end_ && !endsName(b[i])) ++i;
+        const std::size_t nameEnd = i;
+        while (i < end_ && isSpace(b[i])) ++i;
+        if (i >= end_) return needMore();
+        if (b[i] != '=' || nameEnd == nameStart) fail(QStringLiteral("an attribute is malformed"));
+        ++i;
+        while (i < end_ && isSpace(b[i])) ++i;
+        if (i >= end_) return needMore();
+        const char quote = b[i];
+        if (quote != '"' && quote != '\'') fail(QStringLiteral("an attribute value is not quoted"));
+        std::size_t valueEnd = i + 1;  // values are short: a plain loop beats memchr here
+        while (valueEnd < end_ && b[valueEnd] != quote) ++valueEnd;
+        if (valueEnd >= end_) return needMore();
+        attrs_.emplace_back(std::string_view(b + nameStart, nameEnd - nameStart),
+                            std::string_view(b + i + 1, valueEnd - i - 1));
+        i = valueEnd + 1;
+    }
+    name_ = localPart(qname);
+    pos_ = i + 1;
     sawRoot_ = true;
     return Token::Start;
 }
 
 bool XmlScanner::attribute(std::string_view localName, std::string_view& value) const {
-    std::size_t i = 0;
-    const std::string_view a = attrs_;
-    while (i < a.size()) {
-        while (i < a.size() && isSpace(a[i])) ++i;
-        const std::size_t nameStart = i;
-        while (i < a.size() && a[i] != '=' && !isSpace(a[i])) ++i;
-        const std::string_view qname = a.substr(nameStart, i - nameStart);
-        while (i < a.size() && isSpace(a[i])) ++i;
-        if (i >= a.size() || a[i] != '=') return false;
-        ++i;
-        while (i < a.size() && isSpace(a[i])) ++i;
-        if (i >= a.size() || (a[i] != '"' && a[i] != '\'')) return false;
-        const char quote = a[i++];
-        const std::size_t valueStart = i;
-        while (i < a.size() && a[i] != quote) ++i;
-        if (i >= a.size()) return false;
-        const std::string_view v = a.substr(valueStart, i - valueStart);
-        ++i;
+    for (const auto& [qname, v] : attrs_) {
         if (localPart(qname) == localName && qname.substr(0, 6) != "xmlns:") {
             value = v;
             return true;
@@ -241,7 +283,8 @@ void XmlScanner::decode(std::string_view raw, bool cdata, std::u16string& out) c
     }
     std::size_t i = 0;
     while (i < raw.size()) {
-        const std::size_t amp = raw.find('&', i);
+        const char* found = findChar(raw.data() + i, raw.data() + raw.size(), '&');
+        const std::size_t amp = found ? std::size_t(found - raw.data()) : std::string_view::npos;
         const std::string_view plain =
             raw.substr(i, amp == std::string_view::npos ? raw.size() - i : amp - i);
         if (!appendUtf8(plain, out)) fail(QStringLiteral("the text is not valid UTF-8"));

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvi::wb {
@@ -64,7 +65,7 @@ private:
     bool sawRoot_ = false;
 
     std::string_view name_;
-    std::string_view attrs_;
+    std::vector<std::pair<std::string_view, std::string_view>> attrs_;
     std::string_view text_;
     bool selfClosing_ = false;
     bool cdata_ = false;
@@ -72,26 +73,7 @@ private:
 
 template <typename F>
 void XmlScanner::forEachAttribute(F f) const {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    const std::string_view a = attrs_;
-    std::size_t i = 0;
-    while (i < a.size()) {
-        while (i < a.size() && space(a[i])) ++i;
-        const std::size_t nameStart = i;
-        while (i < a.size() && a[i] != '=' && !space(a[i])) ++i;
-        const std::string_view qname = a.substr(nameStart, i - nameStart);
-        while (i < a.size() && space(a[i])) ++i;
-        if (i >= a.size() || a[i] != '=') return;
-        ++i;
-        while (i < a.size() && space(a[i])) ++i;
-        if (i >= a.size() || (a[i] != '"' && a[i] != '\'')) return;
-        const char quote = a[i++];
-        const std::size_t valueStart = i;
-        while (i < a.size() && a[i] != quote) ++i;
-        if (i >= a.size()) return;
-        f(qname, a.substr(valueStart, i - valueStart));
-        ++i;
-    }
+    for (const auto& [name, value] : attrs_) f(name, value);
 }
 
 }  // namespace korvi::wb
