@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "app/MainWindow.h"
+#include "app/StringGrid.h"
+#include "input/gui/SyntaxConverter.h"
+#include "support/TestEnvironment.h"
+
+using namespace korvi;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+std::vector<QStringList> contents(const InputTable& t) {
+    std::vector<QStringList> rows;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < t.colCount(); ++c) row.append(t.cell(c, r));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool loadedCommandsEnabled(Tfrmmain& w) {
+    for (QWidget* b : std::initializer_list<QWidget*>{
+             w.btnDarwinCoreImportVascularPlant, w.btnDarwinCoreImportEnto,
+             w.btnDarwinCoreImportAlgae, w.btnDarwinCoreImportSopp, w.btnDarwinCoreImportLav,
+             w.btnDarwinCoreImportMose, w.btnCreateSQL, w.edtExcelSheetCount})
+        if (!b->isEnabled()) return false;
+    for (QAction* a : {w.mnuCreateSQL, w.mnuDCIVascularPlant, w.mnuDCIEntomology, w.mnuDCIAlge,
+                       w.mnuDCISopp, w.mnuDCILav, w.mnuDCIMose})
+        if (!a->isEnabled()) return false;
+    return true;
+}
+
+// Opens the source dialog from the File menu as a user does; the file chooser "chooses" `file`
+// (empty: cancelled) and then `then` runs inside the dialog's modal run. A watchdog closes a
+// dialog that the script left open.
+class SourceDialog : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = sourceFileChooser(); }
+    void TearDown() override { sourceFileChooser() = saved_; }
+
+    void open(Tfrmmain& w, const QString& file, std::function<void(TSyntax_Converter&)> then,
+              bool expectOpenAfter = false) {
+        sourceFileChooser() = [this, file, then](TSyntax_Converter& d) {
+            ++chooserRuns;
+            QTimer::singleShot(0, &d, [&d, then] { then(d); });
+            return file;
+        };
+        bool leftOpen = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            if (Syntax_Converter) {
+                leftOpen = true;
+                Syntax_Converter->reject();
+            }
+        });
+        watchdog.start(expectOpenAfter ? 300 : 10000);
+        w.mnuOpenInputFile->trigger();
+        EXPECT_EQ(leftOpen, expectOpenAfter);
+        EXPECT_EQ(Syntax_Converter, nullptr);
+        EXPECT_EQ(w.findChild<TSyntax_Converter*>(), nullptr)
+            << "the dialog is destroyed after use";
+    }
+
+    int chooserRuns = 0;
+
+private:
+    SourceFileChooser saved_;
+};
+
+}  // namespace
+
+TEST_F(SourceDialog, StartsAsDesigned) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    TSyntax_Converter d(&w);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Importer"));
+    EXPECT_EQ(d.size(), QSize(534, 313));
+    const std::pair<const char*, const char*> radios[] = {
+        {"RadioButton2", ";"}, {"RadioButton3", ","},   {"RadioButton4", ":"},
+        {"RadioButton5", "|"}, {"RadioButton6", "."},   {"RadioButton7", "-"},
+        {"RadioButton8", "_"}, {"RadioButton1", "Tab"}, {"RadioButton9", " "}};
+    QList<QRadioButton*> inPanel = d.Panel1->findChildren<QRadioButton*>();
+    ASSERT_EQ(inPanel.size(), 9);
+    for (int k = 0; k < 9; ++k) {
+        auto* r = d.findChild<QRadioButton*>(QString::fromLatin1(radios[k].first));
+        ASSERT_NE(r, nullptr) << radios[k].first;
+        EXPECT_EQ(r, inPanel[k]) << "left to right";
+        EXPECT_EQ(r->text(), QString::fromLatin1(radios[k].second));
+        EXPECT_TRUE(r->font().bold());
+        EXPECT_EQ(r->palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
+        EXPECT_EQ(r->isChecked(), k == 0);
+    }
+    EXPECT_EQ(d.edtSymbolInput->maxLength(), 1);
+    EXPECT_EQ(d.chkbHideEmptyColumns->text(), QStringLiteral("Hide empty data columns"));
+    EXPECT_TRUE(d.chkbHideEmptyColumns->isChecked());
+    EXPECT_EQ(d.edtSourceFile->text(), QStringLiteral(" "));
+    EXPECT_EQ(d.bbtnBrowse->text(), QStringLiteral("&Browse"));
+    EXPECT_EQ(d.bbtnOpenXLSFiles->text(), QStringLiteral("&Open xls file"));
+    EXPECT_EQ(d.bbtnOpenOtherFiles->text(), QStringLiteral("&Open Other file"));
+    EXPECT_EQ(d.bbtnExit->text(), QStringLiteral("E&xit"));
+    EXPECT_FALSE(d.bbtnOpenXLSFiles->isEnabled());
+    EXPECT_FALSE(d.bbtnOpenOtherFiles->isEnabled());
+    EXPECT_EQ(d.bbtnOpenXLSFiles->property("hint").toString(), QStringLiteral("Active Error"));
+    EXPECT_EQ(d.pnlPleaseWait->text(), QStringLiteral("Please Wait..."));
+    EXPECT_TRUE(d.pnlPleaseWait->isHidden());
+    EXPECT_EQ(d.opdOpenFile->nameFilters(),
+              (QStringList{"All files (*.*)", "Excel files (*.xls *.xlsx *.xlsm *.ods)",
+                           "CSV files (*.csv)", "Text files (*.txt)"}));
+    EXPECT_EQ(d.opdOpenFile->selectedNameFilter(), QStringLiteral("All files (*.*)"));
+}
+
+TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    w.edtExcelSheetCount->setText(QStringLiteral("3"));
+    const QString path = e.path(QStringLiteral("records.csv"));
+    writeFile(
+        path,
+        "catalogNumber, scientificName ,eventDate\nO-1,Picea abies,2024-05-26\n\nO-2,Pinus,\n");
+    QString boxText;
+    open(w, QStringLiteral("  ") + path + QStringLiteral(" "), [&](TSyntax_Converter& d) {
+        boxText = d.edtSourceFile->text();
+        EXPECT_TRUE(d.bbtnOpenOtherFiles->isEnabled());
+        EXPECT_TRUE(d.bbtnOpenXLSFiles->isEnabled());
+        EXPECT_TRUE(d.FileSelected());
+        EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("1"));
+        d.RadioButton3->click();
+        d.bbtnOpenOtherFiles->click();
+    });
+    EXPECT_EQ(chooserRuns, 1);
+    EXPECT_EQ(boxText, path) << "the chosen name is trimmed";
+    EXPECT_EQ(contents(w.inputTable()),
+              (std::vector<QStringList>{{"catalogNumber", "scientificName", "eventDate"},
+                                        {"O-1", "Picea abies", "2024-05-26"},
+                                        {"O-2", "Pinus", ""}}));
+    EXPECT_FALSE(w.stgReadControlsFile->isHidden());
+    EXPECT_TRUE(loadedCommandsEnabled(w));
+    // The sheet controls are left as they were.
+    EXPECT_FALSE(w.ToolButtonPrior->isEnabled());
+    EXPECT_FALSE(w.ToolButtonNext->isEnabled());
+    EXPECT_TRUE(e.prompt.shown.isEmpty()) << e.prompt.texts().join(u'\n').toStdString();
+}
+
+TEST_F(SourceDialog, EachRadioButtonChoosesItsSeparator) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    TSyntax_Converter d(&w);
+    const std::pair<QRadioButton*, QChar> cases[] = {
+        {d.RadioButton2, u';'}, {d.RadioButton3, u','}, {d.RadioButton4, u':'},
+        {d.RadioButton5, u'|'}, {d.RadioButton6, u'.'}, {d.RadioButton7, u'-'},
+        {d.RadioButton8, u'_'}, {d.RadioButton1, u'\t'}};
+    for (const auto& [button, symbol] : cases) {
+        button->click();
+        EXPECT_EQ(d.chosenSeparator(), std::optional<QChar>(symbol))
+            << button->objectName().toStdString();
+    }
+    d.RadioButton9->click();
+    EXPECT_EQ(d.chosenSeparator(), std::nullopt);
+    d.edtSymbolInput->setText(QStringLiteral("#"));
+    EXPECT_EQ(d.chosenSeparator(), std::optional<QChar>(u'#'));
+}
+
+TEST_F(SourceDialog, ACustomSymbolIsUsedAndAnEmptyOneLoadsNothing) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    const QString path = e.path(QStringLiteral("hash.txt"));
+    writeFile(path, "a#b\n1#2\n");
+    int step = 0;
+    open(w, path, [&](TSyntax_Converter& d) {
+        d.RadioButton9->click();
+        d.bbtnOpenOtherFiles->click();  // the box is empty: a message, nothing loaded
+        step = 1;
+        EXPECT_EQ(Syntax_Converter, &d) << "the dialog stays open";
+        EXPECT_FALSE(w.edtExcelSheetCount->isEnabled());
+        d.edtSymbolInput->setText(QStringLiteral("#"));
+        d.bbtnOpenOtherFiles->click();
+    });
+    EXPECT_EQ(step, 1);
+    EXPECT_EQ(e.prompt.texts(),
+              QStringList{"Type the separator symbol in the box beside the last option first."});
+    EXPECT_EQ(contents(w.inputTable()), (std::vector<QStringList>{{"a", "b"}, {"1", "2"}}));
+}
+
+TEST_F(SourceDialog, CancellingTheChooserLeavesTheOpenButtonsOff) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    open(w, QString(), [&](TSyntax_Converter& d) {
+        EXPECT_FALSE(d.bbtnOpenOtherFiles->isEnabled());
+        EXPECT_FALSE(d.FileSelected());
+        EXPECT_EQ(d.edtSourceFile->text(), QStringLiteral(" "));
+        d.bbtnOpenOtherFilesClick();  // the handler itself checks the choice
+        ASSERT_EQ(e.prompt.shown.size(), 1);
+        EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::Information);
+        EXPECT_EQ(e.prompt.shown[0].text,
+                  QStringLiteral(
+                      "First File is not selected. You have to select first file to proceed."));
+        e.prompt.answers = {PromptButton::No, PromptButton::Yes};
+        d.bbtnExit->click();  // No: stays
+        EXPECT_EQ(Syntax_Converter, &d);
+        d.bbtnExit->click();  // Yes: closes
+    });
+    EXPECT_EQ(e.prompt.texts(),
+              (QStringList{"First File is not selected. You have to select first file to proceed.",
+                           "You Want to Exit..?", "You Want to Exit..?"}));
+    EXPECT_EQ(e.prompt.shown[1].kind, PromptKind::Information);
+    EXPECT_EQ(e.prompt.shown[1].buttons,
+              (QList<PromptButton>{PromptButton::Yes, PromptButton::No}));
+    EXPECT_FALSE(loadedCommandsEnabled(w));
+}
+
+TEST_F(SourceDialog, AFileThatCannotBeOpenedClosesTheDialogAndChangesNothing) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    open(w, e.path(QStringLiteral("gone.csv")),
+         [](TSyntax_Converter& d) { d.bbtnOpenOtherFiles->click(); });
+    ASSERT_EQ(e.prompt.shown.size(), 1);
+    EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::SystemError);
+    EXPECT_EQ(e.prompt.shown[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(e.prompt.shown[0].text, QStringLiteral("File not opened"));
+    EXPECT_TRUE(w.stgReadControlsFile->isHidden());
+    EXPECT_FALSE(loadedCommandsEnabled(w));
+}
+
+TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedAndTheDialogStaysOpen) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    const QString path = e.path(QStringLiteral("latin1.csv"));
+    writeFile(path, "sted;land\nTroms\xF8;Norge\n");
+    bool waitHidden = false;
+    open(
+        w, path,
+        [&](TSyntax_Converter& d) {
+            d.bbtnOpenOtherFiles->click();
+            waitHidden = d.pnlPleaseWait->isHidden();
+        },
+        /*expectOpenAfter=*/true);
+    EXPECT_TRUE(waitHidden);
+    ASSERT_EQ(e.prompt.shown.size(), 1);
+    EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::ErrorReport);
+    EXPECT_TRUE(e.prompt.shown[0].text.contains(QStringLiteral("line 2")))
+        << e.prompt.shown[0].text.toStdString();
+    EXPECT_TRUE(w.stgReadControlsFile->isHidden());
+    EXPECT_FALSE(loadedCommandsEnabled(w));
+}
+
+TEST_F(SourceDialog, TheCheckBoxMirrorsTheMainWindows) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    w.chkbHideEmptyColumns->setChecked(false);
+    bool takenFromMain = true;
+    open(w, QString(), [&](TSyntax_Converter& d) {
+        takenFromMain = d.chkbHideEmptyColumns->isChecked();
+        d.chkbHideEmptyColumns->click();
+        EXPECT_TRUE(w.chkbHideEmptyColumns->isChecked()) << "a click copies to the main window";
+        // A key released on the box copies its state too (the space bar toggles on release).
+        d.chkbHideEmptyColumns->setChecked(false);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(d.chkbHideEmptyColumns, &release);
+        EXPECT_FALSE(w.chkbHideEmptyColumns->isChecked());
+        d.reject();
+    });
+    EXPECT_FALSE(takenFromMain);
+}

@@ -1,0 +1,188 @@
+// The sheet reader on real workbooks from several writers, through the real back-ends.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QStringList>
+#include <vector>
+
+#include "core/InputTable.h"
+#include "input/SheetReader.h"
+#include "input/workbook/Workbook.h"
+#include "support/TestEnvironment.h"
+
+using korvi::InputTable;
+using korvi::ReadExcelSheet;
+using korvi::SheetView;
+using korvi::WorkbookError;
+using korvi::test::TestEnvironment;
+
+namespace {
+
+using Rows = std::vector<QStringList>;
+
+QString fixture(const char* name) {
+    return QStringLiteral(KORVI_FIXTURES "/workbooks/") + QString::fromLatin1(name);
+}
+
+class View final : public SheetView {
+public:
+    InputTable& table() override { return table_; }
+    void processEvents() override {}
+    void enablePriorNext() override {}
+    void setMaxSheetCount(const QString& text) override { count = text; }
+    bool sheetNamesEmpty() const override { return names.isEmpty(); }
+    void setSheetNames(const QStringList& list) override { names = list; }
+    void setSheetNameText(const QString& name) override { nameText = name; }
+    void setRowTotals(const QString& text) override { totals = text; }
+    bool hideEmptyColumns() const override { return hide; }
+    int textWidth(QStringView text) const override { return 7 * int(text.size()); }
+    int maxCharWidth() const override { return 7; }
+    void showTable() override { shown = true; }
+
+    InputTable table_;
+    bool hide = true;
+    bool shown = false;
+    QString count, nameText, totals;
+    QStringList names;
+};
+
+Rows contents(const InputTable& t) {
+    Rows rows;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < t.colCount(); ++c) row.append(t.cell(c, r));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QString show(const Rows& rows) {
+    QStringList lines;
+    for (const QStringList& r : rows)
+        lines.append(QLatin1Char('[') + r.join(QLatin1Char('|')) + QLatin1Char(']'));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void read(View& view, const QString& file, int sheet) {
+    ReadExcelSheet(view, file, sheet, &korvi::openWorkbook);
+}
+
+const QString kBeta = QStringLiteral("Beta \u00f8\u20ac");
+
+}  // namespace
+
+TEST(SheetReaderOnWorkbooks, TheTypesSheetOfEachFormat) {
+    // The same sheet written by openpyxl and saved again by LibreOffice in three formats, its
+    // formulas recalculated: texts, numbers, dates, date-times, truth values, an empty column,
+    // formula results and three error values in row 5.
+    const Rows expected = {
+        {"Excel_row_ID", "Name", "Integer", "Decimal", "Date", "DateTime", "Flag", "Formula",
+         "Comment"},
+        {"2", "Alpha", "42", "3,25", "01.03.2024", "01.03.2024 10:30:00", "True", "84", "plain"},
+        {"3", kBeta, "-7", "0,1", "31.12.1999", "31.12.1999 23:59:59", "False", "x" + kBeta,
+         "line1\nline2"},
+        {"4", "Gamma", "1234567890123", "-1,5e-07", "01.03.1900", "01.01.2000 00:00:01", "", "True",
+         "  spaced  "},
+        {"5", "Errors", "", "", "", "", "", "", ""},
+    };
+    for (const char* file :
+         {"libreoffice_types.xlsx", "libreoffice_types.ods", "libreoffice_types.xls"}) {
+        SCOPED_TRACE(file);
+        TestEnvironment e;
+        View view;
+        read(view, fixture(file), 1);
+        const Rows got = contents(view.table_);
+        Rows wanted = expected;
+        // The .ods file stores the comparison's result as the number 1 (shown as TRUE by a
+        // number format); the value arrives, not the display.
+        if (QString::fromLatin1(file).endsWith(QLatin1String(".ods")))
+            wanted[3][7] = QStringLiteral("1");
+        EXPECT_EQ(got, wanted) << show(got).toStdString();
+        EXPECT_EQ(view.names, (QStringList{"Types", "Offset", "One", "Header"}));
+        EXPECT_EQ(view.count, QStringLiteral("4"));
+        EXPECT_EQ(view.totals, QStringLiteral("Total rows(with header) = 5 (data rows = 4 )"));
+        const QStringList messages = e.prompt.texts();
+        ASSERT_EQ(messages.size(), 6) << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Exception message = ")));
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("#DIV/0!"))) << messages[0].toStdString();
+        EXPECT_EQ(messages[1],
+                  QStringLiteral("Formula error in Cloumn number = 2  Row number = 5"));
+        EXPECT_TRUE(messages[2].contains(QStringLiteral("#N/A"))) << messages[2].toStdString();
+        EXPECT_EQ(messages[3],
+                  QStringLiteral("Formula error in Cloumn number = 3  Row number = 5"));
+        EXPECT_TRUE(messages[4].contains(QStringLiteral("#REF!"))) << messages[4].toStdString();
+        EXPECT_EQ(messages[5],
+                  QStringLiteral("Formula error in Cloumn number = 4  Row number = 5"));
+        EXPECT_TRUE(view.shown);
+    }
+}
+
+TEST(SheetReaderOnWorkbooks, TheLibxlsxwriterFile) {
+    // Rich text, a number shown with leading zeros (the bare value arrives), cached formula
+    // results of each type (this writer stores the error results as text), and the empty column
+    // kept when not hiding.
+    TestEnvironment e;
+    View view;
+    view.hide = false;
+    read(view, fixture("xlsxwriter_types.xlsx"), 1);
+    const Rows got = contents(view.table_);
+    ASSERT_EQ(got.size(), 5u) << show(got).toStdString();
+    EXPECT_EQ(got[0], (QStringList{"Excel_row_ID", "Name", "Integer", "Decimal", "Date", "DateTime",
+                                   "Flag", "Empty", "Formula", "Comment"}));
+    EXPECT_EQ(got[1], (QStringList{"2", "Alpha", "42", "3,25", "01.03.2024", "01.03.2024 10:30:00",
+                                   "True", "", "84", "bold and plain"}));
+    EXPECT_EQ(got[2][8], "x" + kBeta);
+    EXPECT_EQ(got[3][8], QStringLiteral("1"));
+    EXPECT_EQ(got[4].mid(0, 4), (QStringList{"5", "Errors", "#DIV/0!", "#N/A"}));
+    EXPECT_TRUE(e.prompt.shown.isEmpty());
+}
+
+TEST(SheetReaderOnWorkbooks, OffsetOneCellAndHeaderOnlySheets) {
+    for (const char* file :
+         {"libreoffice_types.xlsx", "libreoffice_types.ods", "libreoffice_types.xls",
+          "xlsxwriter_types.xlsx", "openpyxl_types.xlsx"}) {
+        SCOPED_TRACE(file);
+        TestEnvironment e;
+        View view;
+        // The used range C3:D5 is read from A1 through D5: nothing is lost and the row numbers
+        // are the sheet's.
+        read(view, fixture(file), 2);
+        EXPECT_EQ(view.nameText, QStringLiteral("Offset"));
+        EXPECT_EQ(contents(view.table_), (Rows{{"Excel_row_ID", "", ""},
+                                               {"2", "", ""},
+                                               {"3", "left", "right"},
+                                               {"4", "1", "2"},
+                                               {"5", "x", ""}}))
+            << show(contents(view.table_)).toStdString();
+        read(view, fixture(file), 3);
+        EXPECT_EQ(contents(view.table_), (Rows{{"only"}}));
+        EXPECT_EQ(view.table_.colWidth(0), 5);
+        read(view, fixture(file), 4);
+        EXPECT_EQ(contents(view.table_), (Rows{{"H3"}}));
+        view.hide = false;
+        read(view, fixture(file), 4);
+        EXPECT_EQ(contents(view.table_), (Rows{{"Excel_row_ID", "H1", "H2", "H3"}}));
+        EXPECT_TRUE(e.prompt.shown.isEmpty());
+    }
+}
+
+TEST(SheetReaderOnWorkbooks, DamagedFilesEndTheReadNamingTheFile) {
+    for (const char* file :
+         {"damaged_cut_sheet.xlsx", "damaged_entity_bomb.xlsx", "damaged_sst_index.xlsx",
+          "damaged_truncated.ods", "damaged_truncated.xls", "damaged_truncated.xlsx",
+          "damaged_zip_bomb.xlsx", "not_a_workbook.xlsx", "missing.xlsx"}) {
+        SCOPED_TRACE(file);
+        TestEnvironment e;
+        View view;
+        view.table_.setCell(0, 0, u"before");
+        try {
+            read(view, fixture(file), 1);
+            ADD_FAILURE() << "no error";
+        } catch (const WorkbookError& error) {
+            EXPECT_TRUE(error.text().contains(QString::fromLatin1(file)))
+                << error.text().toStdString();
+        }
+        EXPECT_FALSE(view.shown);
+        EXPECT_TRUE(e.prompt.shown.isEmpty());
+    }
+}
