@@ -575,3 +575,104 @@ TEST(WorkbookReader, MutatedXlsStreamsFailCleanly) {
         }
     }
 }
+
+namespace {
+
+// A BIFF8 workbook stream written record by record: the 1904 date system, a date XF, a shared
+// string split across a CONTINUE record (its second half in UTF-16 after a fresh option byte),
+// rich and extended strings, and every cell record with a lying DIMENSIONS record.
+std::string handMadeWorkbook(std::uint32_t lastSstIndex) {
+    using namespace korvi::test;
+    const std::string bof = biffRecord(
+        0x0809, le16s(0x0600) + le16s(0x0005) + le16s(0) + le16s(0) + le32s(0) + le32s(0));
+    const std::string sheetBof = biffRecord(
+        0x0809, le16s(0x0600) + le16s(0x0010) + le16s(0) + le16s(0) + le32s(0) + le32s(0));
+    const std::string xf = std::string(16, '\0');
+    std::string sst = le32s(3) + le32s(3) + le16s(6) + '\0' + "ABC";  // "ABCDEF" begins narrow ...
+    std::string cont =
+        std::string(1, '\x01') + "D" + '\0' + "E" + '\0' + "F" + '\0';      // ... goes on wide
+    cont += le16s(4) + '\x08' + le16s(1) + "rich" + le16s(0) + le16s(1);    // one formatting run
+    cont += le16s(3) + '\x04' + le32s(5) + "ext" + std::string(5, '\x7f');  // extended data
+    std::string globals = bof + biffRecord(0x0022, le16s(1)) +
+                          biffRecord(0x00E0, le16s(0) + le16s(0) + xf) +
+                          biffRecord(0x00E0, le16s(0) + le16s(14) + xf);
+    const std::string tail =
+        biffRecord(0x00FC, sst) + biffRecord(0x003C, cont) + biffRecord(0x000A, {});
+    const std::size_t sheetAt = globals.size() + 4 + 12 + tail.size();
+    globals +=
+        biffRecord(0x0085, le32s(std::uint32_t(sheetAt)) + '\0' + '\0' + '\x04' + '\0' + "Hand") +
+        tail;
+
+    auto cell = [](int r, int c, int xfIndex) {
+        return le16s(std::uint16_t(r)) + le16s(std::uint16_t(c)) + le16s(std::uint16_t(xfIndex));
+    };
+    const std::string zero8(8, '\0');
+    std::string sheet =
+        sheetBof + biffRecord(0x0200, le32s(0) + le32s(1) + le16s(0) + le16s(1) + le16s(0));
+    sheet += biffRecord(0x0203, cell(0, 0, 1) + zero8);                    // NUMBER 0 as a date
+    sheet += biffRecord(0x027E, cell(0, 1, 0) + le32s((42u << 2) | 2));    // RK integer
+    sheet += biffRecord(0x027E, cell(0, 2, 0) + le32s((1234u << 2) | 3));  // RK integer / 100
+    sheet += biffRecord(0x00BD, le16s(1) + le16s(0) + le16s(0) + le32s((1u << 2) | 2) + le16s(0) +
+                                    le32s((2u << 2) | 2) + le16s(0) + le32s((3u << 2) | 2) +
+                                    le16s(2));                     // MULRK A2:C2
+    sheet += biffRecord(0x0205, cell(2, 0, 0) + '\x01' + '\0');    // BOOLERR true
+    sheet += biffRecord(0x0205, cell(2, 1, 0) + '\x07' + '\x01');  // BOOLERR #DIV/0!
+    const std::string formulaTail = le16s(0) + le32s(0) + le16s(0);
+    sheet += biffRecord(
+        0x0006, cell(2, 2, 0) + std::string("\x03\0\0\0\0\0\xff\xff", 8) + formulaTail);  // ""
+    sheet += biffRecord(0x0006, cell(3, 0, 0) + std::string("\0\0\0\0\0\0\xff\xff", 8) +
+                                    formulaTail);                          // a text ...
+    sheet += biffRecord(0x0207, le16s(4) + '\0' + "calc");                 // ... follows
+    sheet += biffRecord(0x0204, cell(3, 1, 0) + le16s(3) + '\0' + "lbl");  // LABEL
+    sheet += biffRecord(0x00FD, cell(3, 2, 0) + le32s(0));
+    sheet += biffRecord(0x00FD, cell(4, 0, 0) + le32s(1));
+    sheet += biffRecord(0x00FD, cell(4, 1, 0) + le32s(lastSstIndex));
+    sheet += biffRecord(0x000A, {});
+    return globals + sheet;
+}
+
+}  // namespace
+
+TEST(WorkbookReader, XlsRecordsOfEveryKind) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hand.xls");
+    korvi::test::writeCompoundFile(path, {{"Workbook", handMadeWorkbook(2)}});
+    auto wb = openWorkbook(path);
+    EXPECT_EQ(wb->sheetName(1), "Hand");
+    const auto u = wb->usedRange(1);
+    EXPECT_EQ(u.lastRow, 5);
+    EXPECT_EQ(u.lastCol, 3);
+    const SheetBlock b = wb->readBlock(1, 5, 3);
+    const Cell cells[] = {
+        {"A1", "D:1904-01-01T00:00:00"},
+        {"B1", "N:42"},
+        {"C1", "N:12.34"},
+        {"A2", "N:1"},
+        {"B2", "N:2"},
+        {"C2", "N:3"},
+        {"A3", "B:1"},
+        {"B3", "E:#DIV/0!"},
+        {"C3", "T:"},
+        {"A4", "T:calc"},
+        {"B4", "T:lbl"},
+        {"C4", "T:ABCDEF"},
+        {"A5", "T:rich"},
+        {"B5", "T:ext"},
+        {"C5", ""},
+    };
+    for (const Cell& c : cells) {
+        const auto [row, col] = at(c.ref);
+        EXPECT_EQ(describe(b, row, col), c.expected) << c.ref;
+    }
+
+    const QString bad = dir.filePath("bad_index.xls");
+    korvi::test::writeCompoundFile(bad, {{"Workbook", handMadeWorkbook(7)}});
+    try {
+        readAll(bad);
+        ADD_FAILURE() << "read without an error";
+    } catch (const WorkbookError& e) {
+        EXPECT_TRUE(e.text().contains("shared string 7")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("cell B5")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("sheet \"Hand\"")) << e.text().toStdString();
+    }
+}

@@ -103,7 +103,7 @@ inline void writeCompoundFile(const QString& path,
     }
     gsf_output_close(GSF_OUTPUT(ole));
     g_object_unref(ole);
-    gsf_output_close(sink);
+    if (!gsf_output_is_closed(sink)) gsf_output_close(sink);  // closing the compound file closes it
     g_object_unref(sink);
 }
 

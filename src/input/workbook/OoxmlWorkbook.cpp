@@ -386,10 +386,8 @@ private:
         SheetBlock& block = b.block();
         // Untouched reserved memory costs nothing: reserve for the densest plausible sheet
         // (a cell takes at least about 30 bytes of XML) so that the block rarely moves.
-        block.reserve(
-            std::size_t(std::min<std::uint64_t>(stream.declaredSize() / 30, kMaxBlockCells)),
-            std::size_t(
-                std::min<std::uint64_t>(stream.declaredSize() / 4, std::uint64_t(1) << 28)));
+        block.reserve(std::size_t(std::min<std::uint64_t>(stream.declaredSize() / 30, 8'000'000)),
+                      std::size_t(std::min<std::uint64_t>(stream.declaredSize() / 4, 64'000'000)));
         const double dateShift = date1904_ ? 1462.0 : 0.0;
 
         int row = 0, col = 0;
