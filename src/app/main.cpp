@@ -5,6 +5,7 @@
 #include "app/AboutBox.h"
 #include "app/DesktopPlatform.h"
 #include "app/MainWindow.h"
+#include "cli/Cli.h"
 #include "core/Environment.h"
 
 namespace {
@@ -20,6 +21,15 @@ bool displayAvailable() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A command (a first argument that is not one of Qt's own "-option"s) runs without a display.
+    if (argc > 1 && (argv[1][0] != '-' || argv[1][1] == '-')) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Importer"));
+        QCoreApplication::setOrganizationName(QStringLiteral("KORVI"));
+        QStringList arguments = QCoreApplication::arguments();
+        arguments.removeFirst();
+        return korvi::cli::run(arguments);
+    }
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "Importer needs a display; none was found. Start it under a virtual one: "

@@ -1,0 +1,215 @@
+// The command-line commands end to end: the real program, run as a process on real files and a
+// real embedded database in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "core/Environment.h"
+#include "import/EmbeddedSession.h"
+#include "input/workbook/Workbook.h"
+#include "support/TestEnvironment.h"
+
+using namespace korvi;
+
+namespace {
+
+const QString kProgram = QStringLiteral(KORVI_BINARY_DIR "/src/app/KorviImport");
+const QString kSamples = QStringLiteral(KORVI_FIXTURES "/../../samples");
+const QString kPassword = QStringLiteral("Ent0mology-s3cret");
+
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFile::exists(kProgram)) GTEST_SKIP() << "program not built";
+        database = QStringLiteral("local:") + dir.filePath(QStringLiteral("korvi.db"));
+    }
+
+    Outcome run(const QStringList& arguments, const QString& password) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        if (password.isNull())
+            environment.remove(QStringLiteral("KORVI_PASSWORD"));
+        else
+            environment.insert(QStringLiteral("KORVI_PASSWORD"), password);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir.path());
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(kProgram, arguments);
+        EXPECT_TRUE(process.waitForFinished(300000));
+        Outcome result{process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+        outputs.append(result.out + result.err);
+        return result;
+    }
+
+    QStringList importArgs(const QString& command, const QString& file) const {
+        return {command, file, QStringLiteral("--collection"), QStringLiteral("entomology"),
+                QStringLiteral("--database"), database, QStringLiteral("--user"), QStringLiteral("anna")};
+    }
+
+    QByteArray logBytes() const {
+        QFile log(dir.filePath(QStringLiteral("ImporterErrorLog.txt")));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+    qint64 storedSpecimens() {
+        test::TestEnvironment environment;
+        EmbeddedSession session;
+        session.logOn(QStringLiteral("anna"), kPassword, database);
+        const Dataset rows = session.select(QStringLiteral(
+            "select count(*) from KORVI_DARWIN_CORE_IMPORT.specimen where COLLECTION_ID = 5"));
+        session.disconnect();
+        return rows.rows.at(0).at(0).toLongLong();
+    }
+
+    QTemporaryDir dir;
+    QString database;
+    QList<QByteArray> outputs;
+};
+
+}  // namespace
+
+TEST_F(Cli, VersionAndHelp) {
+    const Outcome version = run({QStringLiteral("--version")}, QString());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, QByteArray("2.1.3.10\n"));
+    const Outcome help = run({QStringLiteral("--help")}, QString());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains("KorviImport import FILE"));
+}
+
+TEST_F(Cli, CheckCreatesTheDatabaseWritesTheLogAndPrintsIt) {
+    const Outcome check = run(importArgs(QStringLiteral("check"), kSamples + QStringLiteral("/entomology_sample.csv")), kPassword);
+    EXPECT_EQ(check.status, 0) << check.err.toStdString();
+    EXPECT_TRUE(check.err.contains("Creating the local database")) << check.err.toStdString();
+    EXPECT_TRUE(check.out.startsWith(QByteArray(90, '.') + "\n\r")) << check.out.left(120).toStdString();
+    EXPECT_EQ(check.out, logBytes());
+    EXPECT_TRUE(check.out.contains("Warning for not processed data columns in Excel file"));
+
+    // A sheet without a mandatory column and with an unknown one stops the import.
+    QFile bad(dir.filePath(QStringLiteral("bad.csv")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("catalogNumber;institutionCode;collectionCode;colour\nX-1;NHMO;ENT;green\n");
+    bad.close();
+    const Outcome stopped = run(importArgs(QStringLiteral("check"), bad.fileName()), kPassword);
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_TRUE(stopped.out.contains("This column is missing in Excle file for Darwin core import = scientificName\n\r"));
+    EXPECT_TRUE(stopped.out.contains("This column is extra in Excle file for Darwin core import = colour\n\r"));
+    EXPECT_EQ(stopped.out, logBytes());
+    EXPECT_TRUE(stopped.err.contains("Error in input file. Please check the notepad for error details."));
+}
+
+TEST_F(Cli, ImportCommitsStoresExportsAndRefusesTheSameRowsTwice) {
+    const QString sample = kSamples + QStringLiteral("/entomology_sample.xlsx");
+    QStringList args = importArgs(QStringLiteral("import"), sample);
+    args << QStringLiteral("--commit") << QStringLiteral("--export") << dir.filePath(QStringLiteral("out"));
+    const Outcome first = run(args, kPassword);
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains("Rows staged: 36\n")) << first.out.toStdString();
+    EXPECT_TRUE(first.err.contains("Committed."));
+    const qint64 stored = storedSpecimens();
+    EXPECT_GT(stored, 0);
+    EXPECT_LE(stored, 36);
+    EXPECT_TRUE(first.out.contains(QByteArray("Validated rows: ") + QByteArray::number(stored) + "\n"))
+        << first.out.toStdString();
+
+    // Three exports, named as the desktop names them, each readable with its caption row.
+    const QStringList files = QDir(dir.filePath(QStringLiteral("out"))).entryList({QStringLiteral("*.xls")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 3) << files.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(files[0].startsWith(QStringLiteral("CompleteError_")));
+    EXPECT_TRUE(files[1].startsWith(QStringLiteral("DarwinCore_")));
+    EXPECT_TRUE(files[2].startsWith(QStringLiteral("PartialError_")));
+    for (const QString& f : files) EXPECT_FALSE(f.contains(QLatin1Char(':'))) << f.toStdString();
+    auto workbook = openWorkbook(dir.filePath(QStringLiteral("out/") + files[1]));
+    const SheetBlock block = workbook->readBlock(1, 1, 2);
+    EXPECT_EQ(block.text(1, 1).toString(), QStringLiteral("Excel row no."));
+    EXPECT_EQ(block.text(1, 2).toString(), QStringLiteral("INSTITUTIONCODE"));
+    EXPECT_EQ(workbook->usedRange(1).lastRow, int(stored) + 1);
+
+    // The same specimens again: already stored, so the flow refuses them and nothing changes.
+    const Outcome second = run(importArgs(QStringLiteral("import"), sample) << QStringLiteral("--commit"), kPassword);
+    EXPECT_EQ(second.status, 1) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("Please resolve errors from \xe2\x80\x9c" "Complete error\xe2\x80\x9d view and re-import data."));
+    EXPECT_EQ(storedSpecimens(), stored);
+}
+
+TEST_F(Cli, RollbackIsTheDefaultAndKeepsNothing) {
+    const Outcome imported = run(importArgs(QStringLiteral("import"), kSamples + QStringLiteral("/entomology_sample.csv")), kPassword);
+    ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
+    EXPECT_TRUE(imported.err.contains("Rolled back"));
+    EXPECT_EQ(storedSpecimens(), 0);
+}
+
+TEST_F(Cli, FailuresGiveOneLineAndANonZeroStatus) {
+    const QString sample = kSamples + QStringLiteral("/entomology_sample.csv");
+    ASSERT_EQ(run(importArgs(QStringLiteral("check"), sample), kPassword).status, 0);
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString password;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"wrong password", importArgs(QStringLiteral("check"), sample), QStringLiteral("wrong"), "invalid username/password"},
+        {"no password and no terminal", importArgs(QStringLiteral("check"), sample), QString(), "no password"},
+        {"missing file", importArgs(QStringLiteral("check"), dir.filePath(QStringLiteral("nowhere.xlsx"))), kPassword, "no such file"},
+        {"unknown collection",
+         {QStringLiteral("check"), sample, QStringLiteral("--collection"), QStringLiteral("birds"),
+          QStringLiteral("--database"), database},
+         kPassword, "unknown collection 'birds'"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args, c.password);
+        EXPECT_NE(r.status, 0) << c.name;
+        // Progress may come first; the error is the one last line.
+        const QByteArray last = r.err.trimmed().split('\n').last();
+        EXPECT_TRUE(last.startsWith("KorviImport: ")) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(last.contains(c.error)) << c.name << ": " << r.err.toStdString();
+    }
+}
+
+TEST_F(Cli, SqlWritesTheCallScriptAndThePackageToStandardOutput) {
+    const QString sample = kSamples + QStringLiteral("/entomology_sample.csv");
+    const Outcome calls = run({QStringLiteral("sql"), sample}, QString());
+    ASSERT_EQ(calls.status, 0) << calls.err.toStdString();
+    EXPECT_EQ(calls.out.count("BEGIN \r\nKORVI_DARWIN_CORE_IMPORT.PKG_IMPORT.INS_VALUES(\r\n"), 36);
+    EXPECT_TRUE(calls.out.contains("     i_catalogNumber => 'NHMO-ENT-104200',\r\n"));
+    const Outcome package = run({QStringLiteral("sql"), sample, QStringLiteral("--package"), QStringLiteral("--procedure"), QStringLiteral("P.Q")}, QString());
+    ASSERT_EQ(package.status, 0);
+    EXPECT_TRUE(package.out.contains("CREATE OR REPLACE PACKAGE PKG_IMPORT IS\r\n"));
+    EXPECT_TRUE(package.out.contains("INSERT INTO P.Q(\r\n"));
+}
+
+TEST_F(Cli, ThePasswordAppearsInNoOutputAndNoFile) {
+    const QString sample = kSamples + QStringLiteral("/entomology_sample.csv");
+    QStringList args = importArgs(QStringLiteral("import"), sample);
+    args << QStringLiteral("--commit") << QStringLiteral("--export") << dir.path();
+    run(args, kPassword);
+    run(importArgs(QStringLiteral("check"), sample), QStringLiteral("not-") + kPassword);
+    const QByteArray secret = kPassword.toUtf8();
+    for (const QByteArray& output : outputs) EXPECT_FALSE(output.contains(secret));
+    QDirIterator files(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int seen = 0;
+    while (files.hasNext()) {
+        QFile f(files.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains(secret)) << f.fileName().toStdString();
+        const QByteArray utf16(reinterpret_cast<const char*>(kPassword.utf16()), kPassword.size() * 2);
+        EXPECT_FALSE(bytes.contains(utf16)) << f.fileName().toStdString();
+        ++seen;
+    }
+    EXPECT_GE(seen, 2);  // the database and the log at least
+}
