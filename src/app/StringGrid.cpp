@@ -45,10 +45,9 @@ StringGrid::StringGrid(InputTable& table, QWidget* parent) : QTableView(parent),
     setWordWrap(false);
     connect(&table_, &InputTable::colWidthChanged, this,
             [this](int col, int pixels) { setColumnWidth(col, pixels); });
-    connect(&table_, &QAbstractItemModel::modelReset, this, [this] {
-        applyWidths();
-        applyRowHeights();
-    });
+    // A load resets the rows to the uniform height; only the empty design-time grid has its
+    // taller third row.
+    connect(&table_, &QAbstractItemModel::modelReset, this, [this] { applyWidths(); });
     connect(&table_, &InputTable::fixedCountsChanged, viewport(),
             qOverload<>(&QWidget::update));
     applyWidths();
@@ -67,8 +66,7 @@ void StringGrid::applyWidths() {
 }
 
 void StringGrid::applyRowHeights() {
-    // The design-time grid has a taller third row; kept while the table is that small.
-    if (table_.rowCount() > 2 && table_.rowCount() <= 16) setRowHeight(2, 39);
+    if (table_.rowCount() > 2) setRowHeight(2, 39);
 }
 
 void StringGrid::mousePressEvent(QMouseEvent* event) {
