@@ -17,6 +17,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StringGrid.h"
+#include "core/InputTable.h"
 #include "input/gui/SyntaxConverter.h"
 #include "support/TestEnvironment.h"
 
@@ -283,4 +284,53 @@ TEST_F(SourceDialog, TheCheckBoxMirrorsTheMainWindows) {
         d.reject();
     });
     EXPECT_FALSE(takenFromMain);
+}
+
+TEST_F(SourceDialog, LoadsTheFirstSheetOfAWorkbookFromTheMenu) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    const QString book = QStringLiteral(KORVI_FIXTURES "/workbooks/libreoffice_types.xlsx");
+    open(w, book + QStringLiteral("  "), [](TSyntax_Converter& d) { d.bbtnOpenXLSFiles->click(); });
+    EXPECT_EQ(w.ExcelFileName, book);
+    InputTable& t = w.inputTable();
+    ASSERT_EQ(t.rowCount(), 5);
+    ASSERT_EQ(t.colCount(), 9);
+    EXPECT_EQ(t.cell(0, 0), QStringLiteral("Excel_row_ID"));
+    EXPECT_EQ(t.cell(1, 2), QStringLiteral("Beta \u00f8\u20ac"));
+    EXPECT_EQ(t.cell(4, 1), QStringLiteral("01.03.2024"));
+    EXPECT_EQ(w.cmbExcelSheetName->count(), 4);
+    EXPECT_EQ(w.cmbExcelSheetName->currentText(), QStringLiteral("Types"));
+    EXPECT_EQ(w.LabelMaxSheetCount->text(), QStringLiteral("4"));
+    EXPECT_EQ(w.statusPanel(6), QStringLiteral("Total rows(with header) = 5 (data rows = 4 )"));
+    EXPECT_FALSE(w.stgReadControlsFile->isHidden());
+    EXPECT_TRUE(loadedCommandsEnabled(w));
+    EXPECT_TRUE(w.ToolButtonPrior->isEnabled());
+    EXPECT_TRUE(w.ToolButtonNext->isEnabled());
+    // The three error values of row 5, two messages each.
+    EXPECT_EQ(e.prompt.texts().filter(QStringLiteral("Formula error in Cloumn number")).size(), 3);
+    // Each column is as wide as its widest text + 5 (characters measured one by one may round
+    // a pixel apart from the whole text).
+    EXPECT_NEAR(t.colWidth(1), w.stgReadControlsFile->textWidth(u"Beta \u00f8\u20ac") + 5, 1);
+    EXPECT_NEAR(t.colWidth(0), w.stgReadControlsFile->textWidth(u"Excel_row_ID") + 5, 1);
+}
+
+TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    const QString book = QStringLiteral(KORVI_FIXTURES "/workbooks/damaged_truncated.xlsx");
+    bool waitHidden = false;
+    open(
+        w, book,
+        [&](TSyntax_Converter& d) {
+            d.bbtnOpenXLSFiles->click();
+            waitHidden = d.pnlPleaseWait->isHidden();
+        },
+        /*expectOpenAfter=*/true);
+    EXPECT_TRUE(waitHidden);
+    ASSERT_EQ(e.prompt.shown.size(), 1);
+    EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::ErrorReport);
+    EXPECT_TRUE(e.prompt.shown[0].text.contains(QStringLiteral("damaged_truncated.xlsx")))
+        << e.prompt.shown[0].text.toStdString();
+    EXPECT_TRUE(w.stgReadControlsFile->isHidden());
+    EXPECT_FALSE(loadedCommandsEnabled(w));
 }

@@ -3,9 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QToolButton>
+#include <QtMath>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -51,8 +52,8 @@ public:
 private:
     static constexpr char16_t kSimpleBelow = 0x0300;
     Tfrmmain& w_;
-    QFontMetrics metrics_;
-    mutable std::vector<int> advances_;
+    QFontMetricsF metrics_;
+    mutable std::vector<qreal> advances_;
 };
 
 }  // namespace
