@@ -143,6 +143,18 @@ int main(int argc, char** argv) {
     table.endLoad();
     csv.close();
 
+    // The staging calls and blocks alone, sent nowhere: the import's own share of the staging.
+    class Discard final : public StagingTarget {
+    public:
+        void send(const QString& statement) override { chars += statement.size(); }
+        void commit() override {}
+        qint64 chars = 0;
+    } discard;
+    QElapsedTimer buildOnly;
+    buildOnly.start();
+    stageRows(table, RowCallBuilder(schema, tableHeaders(table), 5), discard);
+    const double buildSeconds = buildOnly.nsecsElapsed() / 1e9;
+
     QElapsedTimer total;
     total.start();
     qint64 checkStart = 0, checkEnd = 0, stagingEnd = 0;
@@ -165,6 +177,7 @@ int main(int argc, char** argv) {
     std::printf("rows=%d cols=%d flow_ok=%d validated=%zu partial=%zu complete=%zu\n", rows,
                 int(chosen.size()) + 1, flowOk ? 1 : 0, sets.darwinCore.rows.size(),
                 sets.partial.rows.size(), sets.complete.rows.size());
+    std::printf("calls_and_blocks_only_s=%.3f sent_chars=%lld\n", buildSeconds, discard.chars);
     std::printf(
         "start_s=%.3f check_s=%.3f staging_s=%.3f flow_s=%.3f views_s=%.3f total_s=%.3f "
         "peak_rss_kib=%ld\n",

@@ -167,10 +167,10 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
             for (int row = 1; row <= lastRow; ++row) {
                 const QStringView cell = table.cellView(c, row);
                 const QStringView value = trimmedView(cell);
-                const QString excelRow = QString::number(row + 1);
+                const auto excelRow = [row] { return QString::number(row + 1); };
                 if (value.size() > maxLength) {
                     error = true;
-                    writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow +
+                    writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow() +
                                    QStringLiteral(" column name ") + r->name +
                                    QStringLiteral(" has bigger length then ") +
                                    QString::number(maxLength) + QStringLiteral(". Value = ") +
@@ -184,14 +184,14 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
                         failure = Regional::notADateMessage(normalized(value));
                     if (!failure.isEmpty()) {
                         error = true;
-                        writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow +
+                        writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow() +
                                        QStringLiteral(". Error in value of ") + r->name +
                                        QStringLiteral(" column. Error message: ") + failure +
                                        kLineEnd);
                     }
                 } else if (r->mandatory) {
                     error = true;
-                    writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow +
+                    writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow() +
                                    QStringLiteral(". Null value is not allowed in ") + r->name +
                                    QStringLiteral(" column") + kLineEnd);
                 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -15,9 +16,11 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 
 #include "app/MainWindow.h"
+#include "app/StringGrid.h"
 #include "core/InputTable.h"
 #include "import/Session.h"
 #include "import/gui/DarwinCoreImport.h"
@@ -54,6 +57,8 @@ protected:
     void SetUp() override {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            t.path(QStringLiteral("settings")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           t.path(QStringLiteral("settings")));
         database = QStringLiteral("local:") + t.path(QStringLiteral("import.db"));
         savedDialog = TfrmDarwinCoreImport::logonDialog();
         TfrmDarwinCoreImport::logonDialog() = [this](LogonFields& fields) {
@@ -70,6 +75,8 @@ protected:
         t.prompt.answers.clear();
         main = std::make_unique<Tfrmmain>();
         main->enableLoadedCommands();
+        main->stgReadControlsFile->setVisible(true);  // as after a load
+        main->show();
     }
     void TearDown() override {
         main.reset();
@@ -120,6 +127,7 @@ protected:
             seen.keepLoginChecked = w->chkbKeepLogin->isChecked();
             seen.pleaseWaitVisible = main->pleaseWaitVisible();
             seen.status = w->StatusBar1Panel0->text();
+            saveScreens(*w);
             if (whileShown) whileShown(*w);
             w->reject();
         });
@@ -129,6 +137,24 @@ protected:
         EXPECT_EQ(frmDarwinCoreImport, nullptr) << "the window is released";
         EXPECT_FALSE(main->pleaseWaitVisible());
         return seen;
+    }
+
+    // With KORVI_SCREENSHOT_DIR set, each tab of the shown window is saved there as a picture.
+    static void saveScreens(TfrmDarwinCoreImport& w) {
+        const QString dir = qEnvironmentVariable("KORVI_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        const QString test =
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const int front = w.PageControl1->currentIndex();
+        for (int i = 0; i < w.PageControl1->count(); ++i) {
+            w.PageControl1->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            w.grab().save(QStringLiteral("%1/import_%2_tab%3%4.png")
+                              .arg(dir, test)
+                              .arg(i)
+                              .arg(i == front ? "_front" : ""));
+        }
+        w.PageControl1->setCurrentIndex(front);
     }
 
     // A second session on the same file, for looking at what was stored.
@@ -348,6 +374,43 @@ TEST_F(ImportWindow, FieldErrorsBringPartialErrorToTheFront) {
     EXPECT_EQ(seen.validated, 3);
     EXPECT_EQ(seen.complete, 0);
     EXPECT_TRUE(seen.commitEnabled);
+}
+
+TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
+    setCleanSheet(1500);
+    answerLogon();
+    QStringList texts;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString text = main->pnlPleaseWait->text();
+        if (main->pnlPleaseWait->isVisible() && (texts.isEmpty() || texts.last() != text)) {
+            texts.append(text);
+            const QString dir = qEnvironmentVariable("KORVI_SCREENSHOT_DIR");
+            if (!dir.isEmpty() && texts.size() == 3)
+                main->grab().save(dir + QStringLiteral("/import_wait_panel_progress.png"));
+        }
+    });
+    watch.start();
+    const Shown seen = runImport(main->btnDarwinCoreImportEnto);
+    watch.stop();
+    ASSERT_TRUE(seen.shown);
+    // The plain panel first, then a growing count of rows sent, ending with all of them.
+    ASSERT_GE(texts.size(), 4) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts.first(), QStringLiteral("Please wait..."));
+    QList<int> counts;
+    for (const QString& text : texts) {
+        const qsizetype at = text.indexOf(QStringLiteral(" of 1500 rows"));
+        if (at < 0) continue;
+        const qsizetype from = text.lastIndexOf(QLatin1Char('>'), at) + 1;
+        counts.append(
+            text.mid(from, at - from).remove(QChar(0xA0)).remove(QLatin1Char(' ')).toInt());
+    }
+    ASSERT_GE(counts.size(), 3) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_GT(counts.first(), 0);
+    EXPECT_EQ(counts.last(), 1500);
+    EXPECT_EQ(main->pnlPleaseWait->text(), QStringLiteral("Please wait..."));
 }
 
 TEST_F(ImportWindow, ClosingWithoutCommitStoresNothing) {

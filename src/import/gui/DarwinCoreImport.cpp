@@ -133,6 +133,7 @@ QWidget* TfrmDarwinCoreImport::makeTab(const QString& caption, const char* name,
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->horizontalHeader()->setDefaultSectionSize(120);
+    grid->horizontalHeader()->setStretchLastSection(model->columnCount() < 10);
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);
     bar->addWidget(button);
