@@ -551,6 +551,58 @@ TEST(WorkbookReader, MutatedPartsFailCleanly) {
     EXPECT_GT(reads, 0);
 }
 
+TEST(WorkbookReader, MutatedOdsContentFailsCleanly) {
+    using namespace korvi::test;
+    zip_t* z = zip_open(QFile::encodeName(fixture("libreoffice_types.ods")).constData(), ZIP_RDONLY,
+                        nullptr);
+    ASSERT_TRUE(z);
+    std::string content;
+    {
+        zip_file_t* f = zip_fopen(z, "content.xml", 0);
+        ASSERT_TRUE(f);
+        char buf[4096];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0) content.append(buf, std::size_t(n));
+        zip_fclose(f);
+    }
+    zip_discard(z);
+    QTemporaryDir dir;
+    std::mt19937 random(1048576);
+    const char noise[] = "<>&\"'/=:; 9x-";
+    int failures = 0, reads = 0;
+    for (int i = 0; i < 200; ++i) {
+        std::string t = content;
+        // Edits land in the sheet data, past the styles that open the part.
+        const std::size_t from = t.find("<office:body>");
+        for (int k = 0, edits = 1 + int(random() % 4); k < edits && t.size() > from + 1; ++k) {
+            const std::size_t pos = from + random() % (t.size() - from);
+            switch (random() % 3) {
+                case 0:
+                    t[pos] = noise[random() % (sizeof noise - 1)];
+                    break;
+                case 1:
+                    t.erase(pos, 1 + random() % 30);
+                    break;
+                case 2:
+                    t.resize(pos);
+                    break;
+            }
+        }
+        const QString path = dir.filePath(QStringLiteral("fuzz%1.ods").arg(i));
+        writeZip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                        {"content.xml", t}});
+        try {
+            readAll(path);
+            ++reads;
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(e.text().contains(path));
+            ++failures;
+        }
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(reads, 0);
+}
+
 TEST(WorkbookReader, MutatedXlsStreamsFailCleanly) {
     QFile f(fixture("libreoffice_types.xls"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "input/biff/BiffRecords.h"
+#include "input/workbook/ReaderLimits.h"
 #include "input/workbook/Workbook.h"
 
 namespace korvi {
@@ -320,7 +321,7 @@ void writeXlsWorkbook(const QString& fileName, const std::vector<XlsSheet>& shee
     }();
     (void)gsfReady;
     GError* error = nullptr;
-    GsfRef sink{G_OBJECT(gsf_output_stdio_new(QFile::encodeName(fileName).constData(), &error))};
+    GsfRef sink{G_OBJECT(gsf_output_stdio_new(wb::libraryPath(fileName).constData(), &error))};
     if (!sink.p) {
         const QString why = error ? QString::fromUtf8(error->message) : QString();
         if (error) g_error_free(error);

@@ -178,10 +178,18 @@ private:
             CellValue value;
         };
         std::vector<Placed> rowCells;
+        // The attribute `prefix` + `local` (prefixes as the document declares them).
         auto attr = [&](const std::string& prefix, std::string_view local, std::string_view& v) {
-            std::string qn = prefix;
-            qn.append(local);
-            return x.qualifiedAttribute(qn, v);
+            bool found = false;
+            x.forEachAttribute([&](std::string_view qname, std::string_view value) {
+                if (!found && qname.size() == prefix.size() + local.size() &&
+                    qname.substr(prefix.size()) == local &&
+                    qname.substr(0, prefix.size()) == prefix) {
+                    v = value;
+                    found = true;
+                }
+            });
+            return found;
         };
         auto count = [&](const std::string& prefix, std::string_view local) {
             std::string_view v;
@@ -221,7 +229,9 @@ private:
         auto startCell = [&]() {
             cellRepeat = int(
                 std::min<long long>(count(table, "number-columns-repeated"), kOoxmlMaxCols + 1));
-            value = CellValue();
+            value.kind = CellValue::None;
+            value.number = 0;
+            value.text.clear();
             paragraphs = 0;
             std::string_view type, v;
             std::string_view ext;
@@ -233,6 +243,7 @@ private:
                     if (!attr(office, "value", v) || !parseDouble(v, value.number))
                         x.fail(QStringLiteral("a number cell has no valid value"));
                     value.kind = CellValue::Number;
+                    paragraphs = -1;  // the shown text is not the value
                     // Some writers keep a typed-in truth value as the formula TRUE() or FALSE()
                     // with a plain number result.
                     std::string_view formula;
@@ -244,16 +255,19 @@ private:
                     if (!attr(office, "date-value", v) || !(d = parseDate(v)))
                         x.fail(QStringLiteral("a date cell has no valid date value"));
                     value.kind = CellValue::Date, value.number = *d;
+                    paragraphs = -1;
                 } else if (type == "time") {
                     std::optional<double> d;
                     if (!attr(office, "time-value", v) || !(d = parseDuration(v)))
                         x.fail(QStringLiteral("a time cell has no valid time value"));
                     value.kind = CellValue::Date, value.number = *d;
+                    paragraphs = -1;
                 } else if (type == "boolean") {
                     if (!attr(office, "boolean-value", v))
                         x.fail(QStringLiteral("a truth-value cell has no value"));
                     value.kind = CellValue::Boolean,
                     value.number = (v == "true" || v == "1") ? 1 : 0;
+                    paragraphs = -1;
                 } else if (type == "string") {
                     value.kind = CellValue::Text;
                     if (attr(office, "string-value", v)) {
@@ -272,10 +286,20 @@ private:
                 if (col + cellRepeat > kOoxmlMaxCols)
                     x.fail(QStringLiteral("a value lies beyond column %1, outside the sheet")
                                .arg(kOoxmlMaxCols));
-                rowCells.push_back({col + 1, cellRepeat, std::move(value)});
+                if (rowRepeat == 1) {
+                    // A row that is not repeated places its values at once.
+                    if (row + 1 > kOoxmlMaxRows)
+                        x.fail(QStringLiteral("a value lies beyond row %1, outside the sheet")
+                                   .arg(kOoxmlMaxRows));
+                    for (int k = 0; k < cellRepeat; ++k)
+                        place(*builder, row + 1, col + 1 + k, value);
+                } else {
+                    rowCells.push_back({col + 1, cellRepeat, value});
+                }
             }
             col += cellRepeat;
-            value = CellValue();
+            value.kind = CellValue::None;
+            value.text.clear();
         };
 
         for (;;) {
@@ -296,18 +320,24 @@ private:
                         else if (uri == kCalcExtNs)
                             calcext = prefix;
                     });
+                    // Collecting the names only: skim from one sheet's start tag to the next.
+                    if (sheet == 0 && !x.skipTo("<" + table + "table ")) break;
                     continue;
                 }
                 const std::string_view n = x.name();
-                if (n == "table" && tableDepth == 0) {
-                    ++tableIndex;
-                    std::string_view name;
-                    if (sheet == 0) {
+                if (sheet == 0) {
+                    if (n == "table") {
+                        std::string_view name;
                         std::u16string decoded;
                         if (attr(table, "name", name)) x.decode(name, false, decoded);
                         names_.push_back(
                             QString::fromUtf16(decoded.data(), qsizetype(decoded.size())));
                     }
+                    if (!x.skipTo("<" + table + "table ")) break;
+                    continue;
+                }
+                if (n == "table" && tableDepth == 0) {
+                    ++tableIndex;
                     if (x.selfClosing()) continue;
                     tableDepth = 1;
                     active = tableIndex == sheet;

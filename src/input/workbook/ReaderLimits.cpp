@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 
 namespace korvi::wb {
 
@@ -13,6 +14,14 @@ void fail(const QString& fileName, const QString& where, const QString& what) {
 void failFile(const QString& fileName, const QString& what) {
     throw WorkbookError(QStringLiteral("The workbook \"%1\" cannot be read: %2.")
                             .arg(QDir::toNativeSeparators(fileName), what));
+}
+
+QByteArray libraryPath(const QString& fileName) {
+#ifdef Q_OS_WIN
+    return fileName.toUtf8();
+#else
+    return QFile::encodeName(fileName);
+#endif
 }
 
 QString cellName(int row, int col) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,10 @@ inline constexpr std::uint64_t kMaxXlsStreamBytes = 512u << 20;
 [[noreturn]] void fail(const QString& fileName, const QString& where, const QString& what);
 // Builds the WorkbookError for a file that cannot be read at all.
 [[noreturn]] void failFile(const QString& fileName, const QString& what);
+
+// A file name as the C libraries (libzip, libgsf) take it: UTF-8 on Windows, where they convert
+// it to the wide API themselves, else the local file-system encoding.
+QByteArray libraryPath(const QString& fileName);
 
 // "A1"-style name of a cell, 1-based.
 QString cellName(int row, int col);

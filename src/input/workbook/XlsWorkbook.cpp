@@ -169,8 +169,7 @@ private:
     void readStream() {
         initGsf();
         GError* error = nullptr;
-        GObjectPtr<GsfInput> input{
-            gsf_input_stdio_new(QFile::encodeName(fileName_).constData(), &error)};
+        GObjectPtr<GsfInput> input{gsf_input_stdio_new(libraryPath(fileName_).constData(), &error)};
         if (!input.p) {
             const QString why = error ? QString::fromUtf8(error->message) : QString();
             if (error) g_error_free(error);

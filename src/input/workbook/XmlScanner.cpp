@@ -14,6 +14,13 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The first occurrence of `needle` in [p, p + size), or nullptr.
+const char* findText(const char* p, std::size_t size, std::string_view needle) {
+    const std::string_view hay(p, size);
+    const auto at = hay.find(needle);
+    return at == std::string_view::npos ? nullptr : p + at;
+}
+
 // Characters that end a tag or attribute name: blanks, '/', '>' and '='.
 constexpr auto kNameStop = [] {
     std::array<bool, 256> t{};
@@ -128,6 +135,20 @@ bool XmlScanner::refill(std::size_t keep) {
     return true;
 }
 
+bool XmlScanner::skipTo(std::string_view bytes) {
+    for (;;) {
+        const std::string_view window(buf_.data() + pos_, end_ - pos_);
+        const auto at = window.find(bytes);
+        if (at != std::string_view::npos) {
+            pos_ += at;
+            return true;
+        }
+        // Keep a tail that may hold the start of `bytes`.
+        if (window.size() >= bytes.size()) pos_ = end_ - (bytes.size() - 1);
+        if (!refill(pos_)) return false;
+    }
+}
+
 XmlScanner::Token XmlScanner::next() {
     for (;;) {
         tokenStart_ = pos_;
@@ -175,7 +196,7 @@ XmlScanner::Token XmlScanner::tag() {
         return Token::Eof;
     };
     if (b[p] == '?') {
-        const char* q = static_cast<const char*>(memmem(b + p, end_ - p, "?>", 2));
+        const char* q = findText(b + p, end_ - p, "?>");
         if (!q) return needMore();
         pos_ = std::size_t(q - b) + 2;
         return Token::Eof;
@@ -184,13 +205,13 @@ XmlScanner::Token XmlScanner::tag() {
         const std::string_view rest(b + p, end_ - p);
         if (rest.size() < 8) return needMore();
         if (rest.substr(0, 3) == "!--") {
-            const char* q = static_cast<const char*>(memmem(b + p + 3, end_ - p - 3, "-->", 3));
+            const char* q = findText(b + p + 3, end_ - p - 3, "-->");
             if (!q) return needMore();
             pos_ = std::size_t(q - b) + 3;
             return Token::Eof;
         }
         if (rest.substr(0, 8) == "![CDATA[") {
-            const char* q = static_cast<const char*>(memmem(b + p + 8, end_ - p - 8, "]]>", 3));
+            const char* q = findText(b + p + 8, end_ - p - 8, "]]>");
             if (!q) return needMore();
             text_ = std::string_view(b + p + 8, std::size_t(q - (b + p + 8)));
             cdata_ = true;

@@ -44,6 +44,10 @@ public:
     // Decodes raw XML character data (entities and UTF-8) into UTF-16, appending.
     void decode(std::string_view raw, bool cdata, std::u16string& out) const;
 
+    // Moves on, without reading the markup in between, to the next occurrence of `bytes`, so
+    // that next() starts there; false at the end of the part.
+    bool skipTo(std::string_view bytes);
+
     // Byte offset of the current token in the part.
     std::uint64_t offset() const { return base_ + tokenStart_; }
     [[noreturn]] void fail(const QString& what) const;

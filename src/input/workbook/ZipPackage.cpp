@@ -17,7 +17,7 @@ QString partWhere(const std::string& part) {
 
 ZipPackage::ZipPackage(const QString& fileName) : fileName_(fileName) {
     int error = 0;
-    archive_ = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error);
+    archive_ = zip_open(libraryPath(fileName).constData(), ZIP_RDONLY, &error);
     if (!archive_) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, error);
