@@ -7,10 +7,14 @@
 #include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace korvi::bdq {
 
 class Vocabularies;
+struct DateInterval;
 
 // Response.status of a test, with the BDQ names given by statusName().
 enum class Status { RunHasResult, InternalPrerequisitesNotMet, ExternalPrerequisitesNotMet };
@@ -65,18 +69,24 @@ struct ParameterDefinition {
     QString defaultValue;  // may be "{current day}" or "{current year}"
 };
 
-// The resolved parameter values one run of a test sees.
+// The resolved parameter values one run of a test sees (a test has at most a few, so they are
+// kept in a short list and found by name without hashing).
 class ParameterValues {
 public:
     ParameterValues(const QList<ParameterDefinition>& definitions, const Parameters& given,
                     QDate today);
-    QString value(const QString& name) const { return values_.value(name); }
+    QString value(const QString& name) const;
     // True when the caller gave the parameter (not its default).
-    bool isGiven(const QString& name) const { return given_.contains(name); }
+    bool isGiven(const QString& name) const;
+    // The value read as a plain decimal number, or nothing.
+    std::optional<double> number(const QString& name) const;
+    // The value read as an ISO 8601 date, or nullptr when it is none.
+    const DateInterval* date(const QString& name) const;
 
 private:
-    QHash<QString, QString> values_;
-    QHash<QString, QString> given_;
+    struct Entry;
+    const Entry* find(const QString& name) const;
+    std::shared_ptr<const std::vector<Entry>> entries_;
 };
 
 struct TestDefinition {
@@ -89,6 +99,12 @@ struct TestDefinition {
     std::function<Response(const Record&, const ParameterValues&, const Context&)> body;
 
     Response run(const Record& record, const Parameters& given, const Context& context) const;
+    // With the parameters resolved once (ParameterValues(parameters, given, today)), for runs
+    // over many records.
+    Response run(const Record& record, const ParameterValues& values,
+                 const Context& context) const {
+        return body(record, values, context);
+    }
 };
 
 // Every implemented test, in a fixed order.

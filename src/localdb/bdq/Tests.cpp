@@ -1,4 +1,5 @@
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -25,21 +26,64 @@ bool isEmptyValue(QStringView value) {
     return trimmedView(value).isEmpty();
 }
 
+namespace {
+std::optional<double> number(QStringView text);
+}  // namespace
+
+struct ParameterValues::Entry {
+    QString name;
+    QString value;
+    bool given = false;
+    std::optional<double> number;
+    std::optional<DateInterval> date;
+};
+
 ParameterValues::ParameterValues(const QList<ParameterDefinition>& definitions,
                                  const Parameters& given, QDate today) {
+    auto entries = std::make_shared<std::vector<Entry>>();
     for (const ParameterDefinition& d : definitions) {
+        Entry e;
+        e.name = d.name;
         const auto it = given.constFind(d.name);
-        QString v;
         if (it != given.cend() && !isEmptyValue(*it)) {
-            v = trimmed(*it);
-            given_.insert(d.name, v);
+            e.value = trimmed(*it);
+            e.given = true;
         } else {
-            v = d.defaultValue;
+            e.value = d.defaultValue;
         }
-        if (v == QLatin1String("{current year}")) v = QString::number(today.year());
-        if (v == QLatin1String("{current day}")) v = today.toString(Qt::ISODate);
-        values_.insert(d.name, v);
+        if (e.value == QLatin1String("{current year}")) e.value = QString::number(today.year());
+        if (e.value == QLatin1String("{current day}")) e.value = today.toString(Qt::ISODate);
+        e.number = korvi::bdq::number(e.value);
+        e.date = parseIsoDate(e.value);
+        entries->push_back(std::move(e));
     }
+    entries_ = std::move(entries);
+}
+
+const ParameterValues::Entry* ParameterValues::find(const QString& name) const {
+    for (const Entry& e : *entries_)
+        if (e.name.constData() == name.constData() || e.name == name) return &e;
+    return nullptr;
+}
+
+QString ParameterValues::value(const QString& name) const {
+    const Entry* e = find(name);
+    return e ? e->value : QString();
+}
+
+bool ParameterValues::isGiven(const QString& name) const {
+    const Entry* e = find(name);
+    return e && e->given;
+}
+
+std::optional<double> ParameterValues::number(const QString& name) const {
+    const Entry* e = find(name);
+    return e ? e->number : std::nullopt;
+}
+
+const DateInterval* ParameterValues::date(const QString& name) const {
+    const Entry* e = find(name);
+    return e && e->date ? &*e->date : nullptr;
 }
 
 Response TestDefinition::run(const Record& record, const Parameters& given,
@@ -71,29 +115,34 @@ Response emptyTerm(const QString& term) {
 // A decimal number as written: optional sign, digits with an optional point, optional exponent.
 std::optional<double> number(QStringView text) {
     const QStringView t = trimmedView(text);
-    qsizetype i = 0;
     const qsizetype n = t.size();
+    if (n == 0 || n > 64) return std::nullopt;
+    char buffer[64];
+    qsizetype i = 0;
     auto digits = [&] {
         const qsizetype from = i;
-        while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') buffer[i] = char(t[i].unicode()), ++i;
         return i - from;
     };
-    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+    if (t[0] == u'+' || t[0] == u'-') buffer[i] = char(t[i].unicode()), ++i;
     qsizetype mantissa = digits();
     if (i < n && t[i] == u'.') {
+        buffer[i] = '.';
         ++i;
         mantissa += digits();
     }
     if (mantissa == 0) return std::nullopt;
     if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        buffer[i] = 'e';
         ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-')) buffer[i] = char(t[i].unicode()), ++i;
         if (digits() == 0) return std::nullopt;
     }
     if (i != n) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
+    const char* first = buffer + (buffer[0] == '+' ? 1 : 0);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(first, buffer + n, v);
+    if (ec != std::errc() || end != buffer + n || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -110,11 +159,6 @@ std::optional<qint64> integer(QStringView text) {
 
 bool isLeapYear(qint64 y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-// The date parameter as a day range: "YYYY" covers the whole year.
-std::optional<DateInterval> dateParameter(const QString& value) {
-    return parseIsoDate(value);
 }
 
 // A vocabulary test reads from the shipped vocabulary; any other named source authority is not
@@ -134,10 +178,11 @@ TestDefinition notEmpty(const QString& label, const QString& term, QStringList a
     t.label = label;
     t.aliases = std::move(aliases);
     t.actedUpon = {term};
-    t.body = [term](const Record& r, const ParameterValues&, const Context&) {
+    const QString ok = term + QStringLiteral(" is bdqval:NotEmpty");
+    t.body = [term, ok](const Record& r, const ParameterValues&, const Context&) {
         return isEmptyValue(r.value(term))
                    ? notCompliant(term + QStringLiteral(" is bdqval:Empty; it needs a value"))
-                   : compliant(term + QStringLiteral(" is bdqval:NotEmpty"));
+                   : compliant(ok);
     };
     return t;
 }
@@ -184,13 +229,14 @@ TestDefinition vocabularyTest(const QString& label, const QString& term, Vocabul
     t.aliases = std::move(aliases);
     t.actedUpon = {term};
     t.parameters = {{kSourceAuthority, authority}};
-    t.body = [term, vocabulary, authority, check, hint](const Record& r, const ParameterValues& p,
-                                                        const Context& c) {
+    const QString okComment = term + QStringLiteral(" is in the bdqval:sourceAuthority");
+    t.body = [term, vocabulary, authority, check, hint, okComment](
+                 const Record& r, const ParameterValues& p, const Context& c) {
         if (!sourceAuthorityAvailable(p, authority) || !c.vocabularies) return externalMissing();
         const QString v = r.value(term);
         if (isEmptyValue(v)) return emptyTerm(term);
         const bool ok = check ? check(*c.vocabularies, v) : c.vocabularies->contains(vocabulary, v);
-        if (ok) return compliant(term + QStringLiteral(" is in the bdqval:sourceAuthority"));
+        if (ok) return compliant(okComment);
         QString expected = hint;
         if (expected.isEmpty()) {
             const QStringList values = c.vocabularies->values(vocabulary);
@@ -223,13 +269,11 @@ TestDefinition numberInRange(const QString& label, const QString& term, const QS
         if (!n) return prerequisites(term + QStringLiteral(" is not a number"));
         if (bound == Bound::NonNegative && *n < 0)
             return prerequisites(term + QStringLiteral(" is not zero or a positive number"));
-        const auto lo = number(p.value(minName));
-        const auto hi = number(p.value(maxName));
+        const auto lo = p.number(minName);
+        const auto hi = p.number(maxName);
         if (!lo || !hi)
             return prerequisites(QStringLiteral("The range parameters are not numbers"));
-        if (*n >= *lo && *n <= *hi)
-            return compliant(QStringLiteral("%1 is in the range %2 to %3")
-                                 .arg(term, p.value(minName), p.value(maxName)));
+        if (*n >= *lo && *n <= *hi) return compliant(term + QStringLiteral(" is in range"));
         return notCompliant(QStringLiteral("%1 = %2 is outside the range %3 to %4")
                                 .arg(term, trimmed(v), p.value(minName), p.value(maxName)));
     };
@@ -238,6 +282,7 @@ TestDefinition numberInRange(const QString& label, const QString& term, const QS
 
 TestDefinition lessThan(const QString& label, const QString& minTerm, const QString& maxTerm,
                         Bound bound) {
+    const QString ok = minTerm + QStringLiteral(" is not greater than ") + maxTerm;
     TestDefinition t;
     t.label = label;
     t.actedUpon = {minTerm, maxTerm};
@@ -252,8 +297,7 @@ TestDefinition lessThan(const QString& label, const QString& minTerm, const QStr
                                           bound == Bound::NonNegative
                                               ? QStringLiteral("zero or a positive number")
                                               : QStringLiteral("a number")));
-        if (*x <= *y)
-            return compliant(QStringLiteral("%1 is not greater than %2").arg(minTerm, maxTerm));
+        if (*x <= *y) return compliant(ok);
         return notCompliant(QStringLiteral("%1 = %2 is greater than %3 = %4")
                                 .arg(minTerm, trimmed(a), maxTerm, trimmed(b)));
     };
@@ -261,6 +305,7 @@ TestDefinition lessThan(const QString& label, const QString& minTerm, const QStr
 }
 
 TestDefinition coordinateInRange(const QString& label, const QString& term, double limit) {
+    const QString ok = QStringLiteral("%1 is between -%2 and %2").arg(term).arg(limit);
     TestDefinition t;
     t.label = label;
     t.actedUpon = {term};
@@ -269,8 +314,7 @@ TestDefinition coordinateInRange(const QString& label, const QString& term, doub
         if (isEmptyValue(v)) return emptyTerm(term);
         const auto n = number(v);
         if (!n) return prerequisites(term + QStringLiteral(" is not interpretable as a number"));
-        if (*n >= -limit && *n <= limit)
-            return compliant(QStringLiteral("%1 is between -%2 and %2").arg(term).arg(limit));
+        if (*n >= -limit && *n <= limit) return compliant(ok);
         return notCompliant(
             QStringLiteral("%1 = %2 is not between -%3 and %3").arg(term, trimmed(v)).arg(limit));
     };
@@ -279,8 +323,8 @@ TestDefinition coordinateInRange(const QString& label, const QString& term, doub
 
 // A date test's range [earliest, latest] from its parameters, by whole days.
 std::optional<std::pair<QDate, QDate>> dateRange(const ParameterValues& p) {
-    const auto e = dateParameter(p.value(kEarliest));
-    const auto l = dateParameter(p.value(kLatest));
+    const DateInterval* e = p.date(kEarliest);
+    const DateInterval* l = p.date(kLatest);
     if (!e || !l) return std::nullopt;
     return std::make_pair(e->firstDay(), l->lastDay());
 }
@@ -329,6 +373,8 @@ TestDefinition dayOfYearInRange(const QString& label, const QString& term, bool 
 }
 
 TestDefinition integerStandard(const QString& label, const QString& term, int lo, int hi) {
+    const QString ok =
+        QStringLiteral("%1 is a whole number from %2 to %3").arg(term).arg(lo).arg(hi);
     TestDefinition t;
     t.label = label;
     t.actedUpon = {term};
@@ -555,17 +601,25 @@ Response polynomialConsistent(const Record& r) {
     if (generic.isEmpty() && specific.isEmpty() && infra.isEmpty())
         return prerequisites(QStringLiteral(
             "dwc:genericName, dwc:specificEpithet and dwc:infraspecificEpithet are bdqval:Empty"));
-    QStringList tokens = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    // A subgenus in parentheses and hybrid signs are not parts of the polynomial.
-    tokens.removeIf([](const QString& t) {
-        return (t.startsWith(u'(') && t.endsWith(u')')) || t == u"×" || t == u"x";
-    });
+    // The words of the name; a subgenus in parentheses and hybrid signs are no parts of the
+    // polynomial.
+    QList<QStringView> tokens;
+    const QStringView all(name);
+    for (qsizetype i = 0; i < all.size();) {
+        while (i < all.size() && all[i].isSpace()) ++i;
+        const qsizetype start = i;
+        while (i < all.size() && !all[i].isSpace()) ++i;
+        if (i == start) break;
+        const QStringView w = all.mid(start, i - start);
+        if ((w.startsWith(u'(') && w.endsWith(u')')) || w == u"×" || w == u"x") continue;
+        tokens.append(w);
+    }
     QStringList wrong;
     if (!generic.isEmpty() && (tokens.isEmpty() || tokens[0] != generic))
         wrong << QStringLiteral("dwc:genericName");
     if (!specific.isEmpty() && (tokens.size() < 2 || tokens[1] != specific))
         wrong << QStringLiteral("dwc:specificEpithet");
-    if (!infra.isEmpty() && !tokens.mid(2).contains(infra))
+    if (!infra.isEmpty() && !tokens.mid(2).contains(QStringView(infra)))
         wrong << QStringLiteral("dwc:infraspecificEpithet");
     if (wrong.isEmpty())
         return compliant(QStringLiteral("dwc:scientificName agrees with its atomic parts"));

@@ -27,23 +27,41 @@ const QList<LevelRule>& levelRules() {
 // staged in the user's regional form; tests read them in the plain form.
 class ValidationCheck::RowRecord final : public Record {
 public:
-    RowRecord(const ValidationCheck& check, const localdb::FlowContext& context,
+    RowRecord(ValidationCheck& check, const localdb::FlowContext& context,
               const localdb::FlowRow& row)
-        : check_(check), context_(context), row_(row) {}
+        : check_(check), context_(context), row_(row) {
+        std::fill(check_.cached_.begin(), check_.cached_.end(), false);
+    }
 
     QString value(const QString& term) const override {
-        const auto it = check_.columnOfTerm_.constFind(term);
-        if (it == check_.columnOfTerm_.cend()) return {};
-        const QStringView raw = row_.value(*it);
-        if (!check_.numeric_[size_t(*it)]) return raw.toString();
-        const QStringView t = trimmedView(raw);
-        if (t.isEmpty()) return {};
-        if (const auto n = context_.regional.toFloat(t)) return QString::number(*n, 'g', 17);
-        return raw.toString();
+        auto it = check_.columnOfTermData_.constFind(term.constData());
+        if (it == check_.columnOfTermData_.cend()) {
+            check_.keepAlive_.append(term);
+            it = check_.columnOfTermData_.insert(term.constData(),
+                                                 check_.columnOfTerm_.value(term, -1));
+        }
+        if (*it < 0) return {};
+        const size_t c = size_t(*it);
+        if (!check_.cached_[c]) {
+            check_.cache_[c] = read(*it);
+            check_.cached_[c] = true;
+        }
+        return check_.cache_[c];
     }
 
 private:
-    const ValidationCheck& check_;
+    QString read(int column) const {
+        const QStringView raw = row_.value(column);
+        if (!check_.numeric_[size_t(column)]) return raw.toString();
+        // A number in the regional form becomes the plain form: the decimal separator a point.
+        const QStringView t = trimmedView(raw);
+        if (t.isEmpty() || !context_.regional.toFloat(t)) return raw.toString();
+        QString plain = t.toString();
+        plain.replace(context_.regional.decimalSeparator(), u'.');
+        return plain;
+    }
+
+    ValidationCheck& check_;
     const localdb::FlowContext& context_;
     const localdb::FlowRow& row_;
 };
@@ -56,7 +74,11 @@ void ValidationCheck::prepare(const localdb::FlowContext& context) {
 
     const auto& columns = localdb::stagingColumns();
     numeric_.assign(columns.size(), false);
+    cache_.assign(columns.size(), QString());
+    cached_.assign(columns.size(), false);
     columnOfTerm_.clear();
+    columnOfTermData_.clear();
+    keepAlive_.clear();
     for (size_t i = 0; i < columns.size(); ++i) {
         columnOfTerm_.insert(QStringLiteral("dwc:") + QLatin1String(columns[i].name), int(i));
         numeric_[i] = QLatin1String(columns[i].dataType) == QLatin1String("NUMBER");
@@ -64,7 +86,10 @@ void ValidationCheck::prepare(const localdb::FlowContext& context) {
 
     plan_.clear();
     for (const ProfileEntry& entry : loadProfile(context.db, context.collectionId)) {
-        Planned p{entry.test, entry.parameters, Level::Field, {}};
+        Planned p{entry.test,
+                  ParameterValues(entry.test->parameters, entry.parameters, context.today),
+                  Level::Field,
+                  {}};
         QStringList fields;
         for (const LevelRule& rule : levelRules()) {
             if (entry.test->label == QLatin1String(rule.label)) {

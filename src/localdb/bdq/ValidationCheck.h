@@ -40,7 +40,7 @@ public:
 private:
     struct Planned {
         const TestDefinition* test;
-        Parameters parameters;
+        ParameterValues parameters;
         Level level;
         std::vector<int> blamed;  // staging column indexes
     };
@@ -50,7 +50,14 @@ private:
     std::unique_ptr<Vocabularies> vocabularies_;
     Context context_;
     QHash<QString, int> columnOfTerm_;  // "dwc:eventDate" -> staging column
-    std::vector<bool> numeric_;         // staging column holds a NUMBER
+    // The same by the address of the term's text: the tests ask with the same term strings
+    // row after row. keepAlive_ holds each such string so that its address stays its own.
+    QHash<const QChar*, int> columnOfTermData_;
+    QList<QString> keepAlive_;
+    std::vector<bool> numeric_;  // staging column holds a NUMBER
+    // The current row's values as the tests read them, made on first use.
+    std::vector<QString> cache_;
+    std::vector<bool> cached_;
 };
 
 }  // namespace korvi::bdq

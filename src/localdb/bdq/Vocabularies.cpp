@@ -92,7 +92,10 @@ Vocabularies::Vocabularies(const QList<Table>& tables) : tables_(tables) {
                 const QString code = row[0];
                 countryNames_.insert(code, row[2]);
                 for (int i = 2; i < row.size(); ++i)
-                    if (!row[i].isEmpty()) codesByName_[foldName(row[i])].insert(code);
+                    if (!row[i].isEmpty()) {
+                        codesByName_[foldName(row[i])].insert(code);
+                        codesByExactName_[row[i]].insert(code);
+                    }
             }
             continue;
         }
@@ -116,12 +119,20 @@ bool Vocabularies::contains(Vocabulary vocabulary, QStringView value) const {
                                                       : value.toString());
 }
 
+bool Vocabularies::contains(Vocabulary vocabulary, const QString& value) const {
+    const auto it = sets_.constFind(int(vocabulary));
+    if (it == sets_.cend()) return false;
+    return it->contains(fileOf(vocabulary).ignoreCase ? value.toLower() : value);
+}
+
 bool Vocabularies::isCountryCode(QStringView code) const {
     if (code.size() != 2 || !code[0].isUpper() || !code[1].isUpper()) return false;
     return countryNames_.contains(code.toString()) || isUserAssigned(code);
 }
 
 bool Vocabularies::countryMatchesCode(QStringView country, QStringView code) const {
+    const auto exact = codesByExactName_.constFind(country.toString());
+    if (exact != codesByExactName_.cend() && exact->contains(code.toString())) return true;
     const auto it = codesByName_.constFind(foldName(country));
     return it != codesByName_.cend() && it->contains(code.toString());
 }

@@ -41,6 +41,7 @@ public:
 
     // Exact membership; for Sex, TypeStatus and TaxonRank without regard to case.
     bool contains(Vocabulary vocabulary, QStringView value) const;
+    bool contains(Vocabulary vocabulary, const QString& value) const;
     // An ISO 3166-1 alpha-2 code: assigned, or one of the user-assigned ranges (AA, QM-QZ,
     // XA-XZ, ZZ; XZ stands for the high seas).
     bool isCountryCode(QStringView code) const;
@@ -60,6 +61,7 @@ private:
     QHash<int, QStringList> lists_;
     QHash<QString, QString> countryNames_;       // code -> short name
     QHash<QString, QSet<QString>> codesByName_;  // folded name -> codes
+    QHash<QString, QSet<QString>> codesByExactName_;
 };
 
 // Lower case, accents removed, inner white space collapsed: the key names are compared by.
