@@ -4,6 +4,7 @@
 // regional settings are doubles; the logon dialog is played by a script.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -111,6 +115,14 @@ protected:
     // Presses the import button; `whileShown` runs inside the shown window, which is then closed.
     Shown runImport(QPushButton* button,
                     const std::function<void(TfrmDarwinCoreImport&)>& whileShown = {}) {
+        return runImport([button] { button->click(); }, whileShown);
+    }
+    Shown runImport(QAction* item,
+                    const std::function<void(TfrmDarwinCoreImport&)>& whileShown = {}) {
+        return runImport([item] { item->trigger(); }, whileShown);
+    }
+    Shown runImport(const std::function<void()>& press,
+                    const std::function<void(TfrmDarwinCoreImport&)>& whileShown) {
         Shown seen;
         QTimer poll;
         poll.setInterval(5);
@@ -132,7 +144,7 @@ protected:
             w->reject();
         });
         poll.start();
-        button->click();
+        press();
         poll.stop();
         EXPECT_EQ(frmDarwinCoreImport, nullptr) << "the window is released";
         EXPECT_FALSE(main->pleaseWaitVisible());
@@ -411,6 +423,104 @@ TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
     EXPECT_GT(counts.first(), 0);
     EXPECT_EQ(counts.last(), 1500);
     EXPECT_EQ(main->pnlPleaseWait->text(), QStringLiteral("Please wait..."));
+}
+
+TEST_F(ImportWindow, EachImportCommandStagesForItsCollection) {
+    struct Command {
+        QPushButton* button;
+        QAction* item;
+        int collection;
+    };
+    const Command commands[] = {
+        {main->btnDarwinCoreImportVascularPlant, main->mnuDCIVascularPlant, 2},
+        {main->btnDarwinCoreImportSopp, main->mnuDCISopp, 3},
+        {main->btnDarwinCoreImportAlgae, main->mnuDCIAlge, 4},
+        {main->btnDarwinCoreImportEnto, main->mnuDCIEntomology, 5},
+        {main->btnDarwinCoreImportLav, main->mnuDCILav, 6},
+        {main->btnDarwinCoreImportMose, main->mnuDCIMose, 7},
+    };
+    setCleanSheet(2);
+    for (const Command& c : commands) {
+        for (bool viaMenu : {false, true}) {
+            SCOPED_TRACE(c.collection * 10 + int(viaMenu));
+            answerLogon();
+            const Shown seen = viaMenu ? runImport(c.item) : runImport(c.button);
+            EXPECT_TRUE(seen.shown);
+            EXPECT_EQ(count(QStringLiteral("temp_import_values where SCHEMA_NAME_ID = %1")
+                                .arg(c.collection)),
+                      2);
+            EXPECT_EQ(count(QStringLiteral("temp_import_values")), 2);
+        }
+    }
+    EXPECT_TRUE(t.prompt.shown.isEmpty()) << t.prompt.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ImportWindow, AColumnNameThatIsNotAPlainNameNeverReachesAStatement) {
+    // A schema whose metadata names a column that is not a plain identifier.
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(t.path(QStringLiteral("import.db")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        // A copy of an existing row under the new name, whatever further columns the table has.
+        for (const char* sql :
+             {"create temp table m as select * from metadata where upper(COLUMN_NAME) = 'LOCALITY'",
+              "update temp.m set COLUMN_NAME = 'x => NULL); delete "
+              "KORVI_DARWIN_CORE_IMPORT.specimen; --'"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from pragma_table_info('metadata') "
+                                          "where name = 'COLUMN_ID'")) &&
+                    q.next());
+        if (q.value(0).toInt() > 0) {
+            ASSERT_TRUE(q.exec(
+                QStringLiteral("update temp.m set COLUMN_ID = (select max(COLUMN_ID) + 1 from "
+                               "metadata)")));
+        }
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into metadata select * from temp.m")))
+            << q.lastError().text().toStdString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    setCleanSheet(2);
+    answerLogon();
+    ASSERT_TRUE(runImport(main->btnDarwinCoreImportEnto).shown);  // a load from before
+    InputTable& table = main->inputTable();
+    const int bad = table.columnCount();
+    table.setColCount(bad + 1);
+    table.setCell(bad, 0,
+                  QStringLiteral("x => NULL); delete KORVI_DARWIN_CORE_IMPORT.specimen; --"));
+    table.setCell(bad, 1, QStringLiteral("v"));
+    answerLogon();
+    EXPECT_FALSE(runImport(main->btnDarwinCoreImportEnto).shown);
+    const QStringList reports = promptTexts(PromptKind::ErrorReport);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(
+        QStringLiteral("The column name \"x => NULL); delete KORVI_DARWIN_CORE_IMPORT.specimen; "
+                       "--\" cannot be sent")))
+        << reports[0].toStdString();
+    // The staging table was not even emptied.
+    EXPECT_EQ(count(QStringLiteral("temp_import_values")), 2);
+}
+
+TEST_F(ImportWindow, AFailedCommitOrRollbackKeepsBothButtons) {
+    setCleanSheet(1);
+    for (bool commit : {true, false}) {
+        answerLogon();
+        bool enabled = false;
+        runImport(main->btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
+            w.OracleSession1.session->disconnect();  // the connection is lost
+            (commit ? w.btnCommit : w.btnRollback)->click();
+            enabled = w.btnCommit->isEnabled() && w.btnRollback->isEnabled();
+        });
+        EXPECT_TRUE(enabled);
+        const QStringList reports = promptTexts(PromptKind::ErrorReport);
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("ORA-03114"))) << reports[0].toStdString();
+        t.prompt.shown.clear();
+    }
+    EXPECT_EQ(count(QStringLiteral("specimen")), 0);
 }
 
 TEST_F(ImportWindow, ClosingWithoutCommitStoresNothing) {
