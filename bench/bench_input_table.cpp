@@ -2,22 +2,12 @@
 // the bytes held for cells against the cells' UTF-16 text size, and the process's peak memory.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "core/InputTable.h"
 
-namespace {
-
-long peakKib() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-}  // namespace
+using korvi::bench::peakKib;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -35,10 +25,19 @@ int main(int argc, char** argv) {
         table.sink().beginRow(r);
         for (int c = 0; c < cols; ++c) {
             switch (c % 4) {
-                case 0: value = QStringLiteral("O-%1").arg(100000 + r); break;
-                case 1: value = QStringLiteral("Carabus nemoralis %1").arg(c); break;
-                case 2: value = QString::number(59.9 + r * 1e-5, 'f', 5); break;
-                default: value = (r + c) % 7 == 0 ? QString() : QStringLiteral("2023-05-%1").arg(1 + r % 28); break;
+                case 0:
+                    value = QStringLiteral("O-%1").arg(100000 + r);
+                    break;
+                case 1:
+                    value = QStringLiteral("Carabus nemoralis %1").arg(c);
+                    break;
+                case 2:
+                    value = QString::number(59.9 + r * 1e-5, 'f', 5);
+                    break;
+                default:
+                    value =
+                        (r + c) % 7 == 0 ? QString() : QStringLiteral("2023-05-%1").arg(1 + r % 28);
+                    break;
             }
             textBytes += std::size_t(value.size()) * 2;
             table.sink().cell(c, value);
@@ -49,8 +48,10 @@ int main(int argc, char** argv) {
     table.setColCount(cols);
     table.endLoad();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("rows=%d cols=%d fill_s=%.3f text_bytes=%zu cell_bytes=%zu ratio=%.2f peak_rss_growth_kib=%ld\n",
-                rows, cols, seconds, textBytes, table.cellBytes(),
-                double(table.cellBytes()) / double(textBytes), peakKib() - before);
+    std::printf(
+        "rows=%d cols=%d fill_s=%.3f text_bytes=%zu cell_bytes=%zu ratio=%.2f "
+        "peak_rss_growth_kib=%ld\n",
+        rows, cols, seconds, textBytes, table.cellBytes(),
+        double(table.cellBytes()) / double(textBytes), peakKib() - before);
     return 0;
 }

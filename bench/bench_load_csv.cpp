@@ -5,23 +5,13 @@
 // usage: bench_load_csv FILE [SEPARATOR] [REPEATS]
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "core/InputTable.h"
 #include "input/DelimitedReader.h"
 
-namespace {
-
-long peakKib() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-}  // namespace
+using korvi::bench::peakKib;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "BenchSupport.h"
 #include "core/ErrorLog.h"
 #include "core/InputTable.h"
 #include "sqltools/ScriptGenerator.h"
@@ -54,14 +54,7 @@ void fillSheet(InputTable& table, int rows, int cols) {
 }
 
 double bestSeconds(const std::function<void()>& run) {
-    double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
-    }
-    return best;
+    return bench::timeRuns(3, run).best();
 }
 
 void report(const char* what, double seconds, qint64 bytes) {

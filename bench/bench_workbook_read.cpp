@@ -14,9 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/InputTable.h"
 #include "input/SheetReader.h"
 #include "input/workbook/SheetBlock.h"
@@ -24,20 +24,8 @@
 
 namespace {
 
-// CPU seconds of this process: on a loaded machine a fairer clock than the wall.
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-long peakKib() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+using korvi::bench::cpuSeconds;
+using korvi::bench::peakKib;
 
 // The UTF-16 bytes the cells' texts take (numbers in their shortest form, dates as 10 or 19
 // characters, truth values as TRUE/FALSE): what the memory budget is measured against.

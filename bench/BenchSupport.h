@@ -1,0 +1,68 @@
+// Helpers shared by the benchmark programs: the process's peak memory, its CPU time, and
+// timing a piece of work several times.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace korvi::bench {
+
+// The process's peak resident memory in KiB (VmHWM of /proc/self/status); -1 where the
+// file is not there (not Linux).
+inline long peakKib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// CPU seconds this process has used: on a loaded machine a fairer clock than the wall.
+inline double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Wall-clock seconds of each of several runs of the same work.
+class Timings {
+public:
+    void add(double seconds) { seconds_.push_back(seconds); }
+    bool empty() const { return seconds_.empty(); }
+    const std::vector<double>& all() const { return seconds_; }
+
+    // The middle run (the mean of the two middle ones for an even count); 0 when empty.
+    double median() const {
+        if (seconds_.empty()) return 0;
+        std::vector<double> s = seconds_;
+        std::sort(s.begin(), s.end());
+        const std::size_t n = s.size();
+        return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+    }
+
+    // The fastest run; 0 when empty.
+    double best() const {
+        return seconds_.empty() ? 0 : *std::min_element(seconds_.begin(), seconds_.end());
+    }
+
+private:
+    std::vector<double> seconds_;
+};
+
+// Runs `work` `runs` times (at least once) and returns the wall-clock time of each run.
+template <class Work>
+Timings timeRuns(int runs, Work&& work) {
+    Timings timings;
+    for (int i = 0; i < std::max(1, runs); ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        timings.add(double(timer.nsecsElapsed()) / 1e9);
+    }
+    return timings;
+}
+
+}  // namespace korvi::bench
