@@ -201,7 +201,7 @@ public:
     explicit Parser(QStringView sql) : sql_(sql), lex_(sql) { advance(); }
 
     void statement(ParsedStatement& out) {
-        out.calls.clear();
+        out.callCount = 0;
         out.deletePartCount = 0;
         if (tok_.kind == Tok::Ident && sameName(tok_.text, u"BEGIN")) {
             out.kind = ParsedStatement::Kind::Block;
@@ -283,8 +283,11 @@ private:
                 (sameName(tok_.text, u"BEGIN") || sameName(tok_.text, u"DECLARE"))) {
                 unexpected("a procedure call");
             }
-            out.calls.emplace_back();
-            call(out.calls.back());
+            if (out.callCount == out.calls.size()) out.calls.emplace_back();
+            Call& c = out.calls[out.callCount++];
+            c.partCount = 0;
+            c.arguments.clear();
+            call(c);
             if (tok_.kind != Tok::Semi) unexpected("\";\"");
             advance();
             any = true;

@@ -42,7 +42,9 @@ struct Call {
 struct ParsedStatement {
     enum class Kind { Block, Delete, Select };
     Kind kind = Kind::Block;
-    std::vector<Call> calls;     // Block
+    // Block: calls[0 .. callCount); the vector keeps spare calls for reuse.
+    std::vector<Call> calls;
+    size_t callCount = 0;
     QStringView deleteParts[2];  // Delete: [schema,] table
     int deletePartCount = 0;
 };

@@ -1,257 +1,260 @@
+// The validated rows of V_ECHO_DARWINCORE, made from the staged Darwin Core terms in one
+// INSERT ... SELECT (docs/schema.md lists how each column is filled).
+#include <sqlite3.h>
+
+#include <QDate>
 #include <QRegularExpression>
+#include <QStringList>
 #include <cmath>
 
+#include "core/Environment.h"
 #include "core/Trim.h"
 #include "localdb/Flow.h"
 #include "localdb/Schema.h"
+#include "localdb/Sqlite.h"
 
 namespace korvi::localdb {
 
 namespace {
 
-struct Columns {
-    int institutionCode = FlowRow::columnIndex(u"institutionCode");
-    int scientificName = FlowRow::columnIndex(u"scientificName");
-    int authorship = FlowRow::columnIndex(u"scientificNameAuthorship");
-    int kingdom = FlowRow::columnIndex(u"kingdom");
-    int phylum = FlowRow::columnIndex(u"phylum");
-    int klass = FlowRow::columnIndex(u"class");
-    int order = FlowRow::columnIndex(u"order");
-    int family = FlowRow::columnIndex(u"family");
-    int genus = FlowRow::columnIndex(u"genus");
-    int identifiedBy = FlowRow::columnIndex(u"identifiedBy");
-    int registrationDate = FlowRow::columnIndex(u"registrationDate");
-    int modified = FlowRow::columnIndex(u"modified");
-    int recordedBy = FlowRow::columnIndex(u"recordedBy");
-    int municipality = FlowRow::columnIndex(u"municipality");
-    int county = FlowRow::columnIndex(u"county");
-    int stateProvince = FlowRow::columnIndex(u"stateProvince");
-    int country = FlowRow::columnIndex(u"country");
-    int locality = FlowRow::columnIndex(u"locality");
-    int verbatimCoordinates = FlowRow::columnIndex(u"verbatimCoordinates");
-    int verbatimCoordinateSystem = FlowRow::columnIndex(u"verbatimCoordinateSystem");
-    int decimalLatitude = FlowRow::columnIndex(u"decimalLatitude");
-    int decimalLongitude = FlowRow::columnIndex(u"decimalLongitude");
-    int typeStatus = FlowRow::columnIndex(u"typeStatus");
-    int eventDate = FlowRow::columnIndex(u"eventDate");
-    int year = FlowRow::columnIndex(u"year");
-    int month = FlowRow::columnIndex(u"month");
-    int day = FlowRow::columnIndex(u"day");
-    int verbatimElevation = FlowRow::columnIndex(u"verbatimElevation");
-    int minElevation = FlowRow::columnIndex(u"minimumElevationInMeters");
-    int maxElevation = FlowRow::columnIndex(u"maximumElevationInMeters");
-    int fieldNotes = FlowRow::columnIndex(u"fieldNotes");
-    int geodeticDatum = FlowRow::columnIndex(u"geodeticDatum");
-    int uncertainty = FlowRow::columnIndex(u"coordinateUncertaintyInMeters");
-    int occurrenceRemarks = FlowRow::columnIndex(u"occurrenceRemarks");
-    int identificationRemarks = FlowRow::columnIndex(u"identificationRemarks");
-    int collectionCode = FlowRow::columnIndex(u"collectionCode");
-    int catalogNumber = FlowRow::columnIndex(u"catalogNumber");
-    int occurrenceID = FlowRow::columnIndex(u"occurrenceID");
-};
-
-const Columns& cols() {
-    static const Columns c;
-    return c;
+QStringView argText(sqlite3_value* v, QString& holder) {
+    const unsigned char* p = sqlite3_value_text(v);
+    if (!p) return {};
+    holder = QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v));
+    return trimmedView(holder);
 }
 
-class Mapper {
-public:
-    Mapper(const FlowContext& context, const FlowRow& row, const FlowFindings& findings)
-        : context_(context), row_(row), findings_(findings) {}
+void resultText(sqlite3_context* ctx, const QString& text) {
+    if (text.isNull()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_text16(ctx, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
 
-    // The trimmed staged text; null when empty or when the field has a field error.
-    QVariant text(int column) const {
-        const QStringView v = usable(column);
-        return v.isEmpty() ? QVariant() : QVariant(v.toString());
-    }
-    std::optional<double> number(int column) const {
-        const QStringView v = usable(column);
-        if (v.isEmpty()) return std::nullopt;
-        return context_.regional.toFloat(v);
-    }
-    QVariant numberValue(int column) const {
-        const auto n = number(column);
-        return n ? QVariant(*n) : QVariant();
-    }
-    QStringView usable(int column) const {
-        if (column < 0 || findings_.hasFieldError(column)) return {};
-        return trimmedView(row_.value(column));
-    }
+// korvi_number(text): the number under the regional settings, NULL when it is none.
+void numberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    QString holder;
+    const QStringView t = argText(argv[0], holder);
+    const auto n = t.isEmpty() ? std::nullopt : env().regional.toFloat(t);
+    if (n)
+        sqlite3_result_double(ctx, *n);
+    else
+        sqlite3_result_null(ctx);
+}
 
-    // The start of eventDate (ISO 8601, a range takes its first date), else year-month-day.
-    QVariant fromDate() const {
-        const QStringView event = usable(cols().eventDate);
-        if (!event.isEmpty()) {
-            const QStringView first =
-                event.left(event.indexOf(u'/') < 0 ? event.size() : event.indexOf(u'/'));
-            const QDate d = QDate::fromString(first.left(10).toString(), Qt::ISODate);
-            if (d.isValid()) return d;
+// korvi_int(text): a whole number, NULL when the text is none.
+void intFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    QString holder;
+    bool ok = false;
+    const qint64 n = argText(argv[0], holder).toLongLong(&ok);
+    if (ok)
+        sqlite3_result_int64(ctx, n);
+    else
+        sqlite3_result_null(ctx);
+}
+
+// korvi_date(text): a date in the regional short date format as ISO text.
+void dateFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    QString holder;
+    const QStringView t = argText(argv[0], holder);
+    const auto d = t.isEmpty() ? std::nullopt : env().regional.toDate(t, env().clock->now().date());
+    resultText(ctx, d ? d->toString(Qt::ISODate) : QString());
+}
+
+// korvi_event_start(eventDate, year, month, day): the first date of an ISO 8601 eventDate (a
+// range's start), else the date of year, month and day; ISO text.
+void eventStartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    QString holder;
+    const QStringView event = argText(argv[0], holder);
+    if (!event.isEmpty()) {
+        const qsizetype slash = event.indexOf(u'/');
+        const QStringView first = slash < 0 ? event : event.left(slash);
+        const QDate d = QDate::fromString(first.left(10).toString(), Qt::ISODate);
+        if (d.isValid()) {
+            resultText(ctx, d.toString(Qt::ISODate));
+            return;
         }
-        const auto y = number(cols().year);
-        const auto m = number(cols().month);
-        const auto dd = number(cols().day);
-        if (y && m && dd) {
-            const QDate d{int(*y), int(*m), int(*dd)};
-            if (d.isValid()) return d;
+    }
+    std::optional<double> parts[3];
+    for (int i = 0; i < 3; ++i) {
+        QString h;
+        const QStringView t = argText(argv[i + 1], h);
+        if (!t.isEmpty()) parts[i] = env().regional.toFloat(t);
+    }
+    if (parts[0] && parts[1] && parts[2]) {
+        const QDate d{int(*parts[0]), int(*parts[1]), int(*parts[2])};
+        if (d.isValid()) {
+            resultText(ctx, d.toString(Qt::ISODate));
+            return;
         }
-        return {};
     }
+    sqlite3_result_null(ctx);
+}
 
-    QVariant registrationDate() const {
-        const QStringView v = usable(cols().registrationDate);
-        if (v.isEmpty()) return {};
-        const auto d = context_.regional.toDate(v, context_.today);
-        return d ? QVariant(*d) : QVariant();
+// korvi_utm(text, part): zone (0), easting (1) or northing (2) of "32V 597000 6643000".
+void utmFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{1,2}\\s?[C-HJ-NP-Xc-hj-np-x])\\s+(\\d+(?:[.,]\\d+)?)\\s+(\\d+(?:[.,]\\d+)?)$"));
+    QString holder;
+    const QStringView t = argText(argv[0], holder);
+    const auto m = re.match(t.toString());
+    if (!m.hasMatch()) {
+        sqlite3_result_null(ctx);
+        return;
     }
-
-    // The first and the last higher taxon given, from kingdom down to genus.
-    QVariant rank(bool first) const {
-        const int ranks[] = {cols().kingdom, cols().phylum, cols().klass,
-                             cols().order,   cols().family, cols().genus};
-        QVariant found;
-        for (int r : ranks) {
-            const QVariant v = text(r);
-            if (v.isNull()) continue;
-            if (first) return v;
-            found = v;
-        }
-        return found;
+    const int part = sqlite3_value_int(argv[1]);
+    if (part == 0) {
+        resultText(ctx, m.captured(1).remove(u' ').toUpper());
+    } else {
+        sqlite3_result_double(ctx, m.captured(part + 1).replace(u',', u'.').toDouble());
     }
+}
 
-private:
-    const FlowContext& context_;
-    const FlowRow& row_;
-    const FlowFindings& findings_;
-};
+// korvi_digits(text): the digits of the text as a number (NULL when none or more than 15).
+void digitsFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    QString holder;
+    QString digits;
+    for (QChar c : argText(argv[0], holder)) {
+        if (c.isDigit()) digits.append(c);
+    }
+    if (digits.isEmpty() || digits.size() > 15)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int64(ctx, digits.toLongLong());
+}
 
-// "32V 597000 6643000" or "32 V 597000 6643000": zone, easting, northing.
-struct Utm {
-    QString zone;
-    double x = 0;
-    double y = 0;
-};
-std::optional<Utm> parseUtm(QStringView text) {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{1,2}\\s?[C-HJ-NP-Xc-hj-np-x])\\s+(\\d+(?:[.,]\\d+)?)\\s+(\\d+(?:["
-                       ".,]\\d+)?)\\s*$"));
-    const auto m = re.match(text.toString());
-    if (!m.hasMatch()) return std::nullopt;
-    Utm u;
-    u.zone = m.captured(1).remove(u' ').toUpper();
-    u.x = m.captured(2).replace(u',', u'.').toDouble();
-    u.y = m.captured(3).replace(u',', u'.').toDouble();
-    return u;
+// korvi_g(number): the number in its shortest form with up to 10 significant digits.
+void shortNumberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, QString::number(sqlite3_value_double(argv[0]), 'g', 10));
+}
+
+QString q(const char* name) {
+    return QStringLiteral("\"%1\"").arg(QString::fromLatin1(name).toUpper());
 }
 
 }  // namespace
 
-std::vector<QVariant> darwinCoreValues(const FlowContext& context, const FlowRow& row,
-                                       const FlowFindings& findings) {
-    const Columns& c = cols();
-    const Mapper m(context, row, findings);
-    std::vector<QVariant> v;
-    v.reserve(49);
-
-    const QVariant name = m.text(c.scientificName);
-    const QVariant author = m.text(c.authorship);
-    const auto lat = m.number(c.decimalLatitude);
-    const auto lon = m.number(c.decimalLongitude);
-    const auto minEl = m.number(c.minElevation);
-    const auto maxEl = m.number(c.maxElevation);
-    const QVariant verbatimElevation = m.text(c.verbatimElevation);
-    const QStringView system = m.usable(c.verbatimCoordinateSystem);
-    const QStringView verbatim = m.usable(c.verbatimCoordinates);
-    const bool isUtm = system.contains(u"UTM", Qt::CaseInsensitive);
-    const bool isMgrs = system.contains(u"MGRS", Qt::CaseInsensitive);
-    const std::optional<Utm> utm = isUtm ? parseUtm(verbatim) : std::nullopt;
-
-    QVariant coordinateString;
-    if (!verbatim.isEmpty()) {
-        coordinateString = verbatim.toString();
-    } else if (lat && lon) {
-        coordinateString = QStringLiteral("%1, %2").arg(*lat, 0, 'g', 10).arg(*lon, 0, 'g', 10);
-    }
-    QVariant altitudeString = verbatimElevation;
-    if (altitudeString.isNull() && (minEl || maxEl)) {
-        const double lo = minEl ? *minEl : *maxEl;
-        const double hi = maxEl ? *maxEl : *minEl;
-        altitudeString = lo == hi ? QStringLiteral("%1").arg(lo, 0, 'g', 10)
-                                  : QStringLiteral("%1-%2").arg(lo, 0, 'g', 10).arg(hi, 0, 'g', 10);
-    }
-    QVariant validName = name;
-    if (!name.isNull() && !author.isNull()) {
-        validName = QStringLiteral("%1 %2").arg(name.toString(), author.toString());
-    }
-    QVariant fylke = m.text(c.county);
-    if (fylke.isNull()) fylke = m.text(c.stateProvince);
-    const QStringView catalog = m.usable(c.catalogNumber);
-    QString digits;
-    for (QChar ch : catalog) {
-        if (ch.isDigit()) digits.append(ch);
-    }
-    const auto identifierNum =
-        digits.isEmpty() || digits.size() > 15 ? QVariant() : QVariant(digits.toLongLong());
-    auto abs = [](const std::optional<double>& d) {
-        return d ? QVariant(std::fabs(*d)) : QVariant();
+void registerMappingFunctions(sqlite3* db) {
+    struct Fn {
+        const char* name;
+        int args;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
     };
+    const Fn fns[] = {{"korvi_number", 1, numberFn}, {"korvi_int", 1, intFn},
+                      {"korvi_date", 1, dateFn},     {"korvi_event_start", 4, eventStartFn},
+                      {"korvi_utm", 2, utmFn},       {"korvi_digits", 1, digitsFn},
+                      {"korvi_g", 1, shortNumberFn}};
+    for (const Fn& f : fns) {
+        check(db, sqlite3_create_function_v2(db, f.name, f.args,
+                                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                             nullptr, f.fn, nullptr, nullptr, nullptr));
+    }
+    exec(db,
+         "CREATE TEMP TABLE IF NOT EXISTS flow_marks(ROW_SEQ INTEGER PRIMARY KEY,"
+         " MASK INTEGER NOT NULL DEFAULT 0, ROW_ERROR INTEGER NOT NULL DEFAULT 0)");
+}
 
-    v.push_back(QVariant(row.excelRow()));                                     // SCHEMA_NAME_ID
-    v.push_back(m.text(c.institutionCode));                                    // INSTITUTIONCODE
-    v.push_back(name);                                                         // SCIENTIFICNAME
-    v.push_back(name);                                                         // CLASSTERM
-    v.push_back(validName);                                                    // VALID_CLASSTERM
-    v.push_back(m.text(c.identifiedBy));                                       // VALID_DET
-    v.push_back(m.registrationDate());                                         // REG_DATE
-    v.push_back(m.text(c.modified));                                           // LAST_MODIFIED
-    v.push_back(m.text(c.recordedBy));                                         // VALID_LEG
-    v.push_back(m.text(c.municipality));                                       // KOMMUNE
-    v.push_back(fylke);                                                        // FYLKE
-    v.push_back(m.text(c.country));                                            // LAND
-    v.push_back(m.text(c.locality));                                           // LOCALITY
-    v.push_back(coordinateString);                                             // COORDINATE_STRING
-    v.push_back(m.text(c.typeStatus));                                         // TYPETERM
-    v.push_back(m.fromDate());                                                 // FROM_DATE
-    v.push_back(altitudeString);                                               // ALTITUDE_STRING
-    v.push_back(minEl || maxEl ? QVariant(QStringLiteral("m")) : QVariant());  // ALTITUDE_UNIT
-    v.push_back(maxEl ? QVariant(*maxEl) : (minEl ? QVariant(*minEl) : QVariant()));  // ALT_H
-    v.push_back(minEl ? QVariant(*minEl) : (maxEl ? QVariant(*maxEl) : QVariant()));  // ALT_L
-    v.push_back(QVariant());                                                          // BELT
-    v.push_back(verbatimElevation.toString().startsWith(u"ca", Qt::CaseInsensitive)
-                    ? QVariant(QStringLiteral("Y"))
-                    : QVariant());               // CA_ALTITUDE
-    v.push_back(QVariant());                     // CA_UTM
-    v.push_back(m.text(c.fieldNotes));           // COLLECTORS_NOTE
-    v.push_back(m.text(c.geodeticDatum));        // DATUM
-    v.push_back(m.rank(true));                   // FIRST_CLASS
-    v.push_back(QVariant(QStringLiteral("N")));  // IS_APPROVED
-    v.push_back(QVariant(QStringLiteral("N")));  // IS_CORRECTED
-    v.push_back(m.rank(false));                  // LAST_CLASS
-    v.push_back(abs(lat));                       // LATITUDE_H
-    v.push_back(abs(lat));                       // LATITUDE_L
-    v.push_back(lat ? QVariant(*lat < 0 ? QStringLiteral("S") : QStringLiteral("N"))
-                    : QVariant());  // LAT_DIRECTION
-    v.push_back(abs(lon));          // LONGITUDE_H
-    v.push_back(abs(lon));          // LONGITUDE_L
-    v.push_back(lon ? QVariant(*lon < 0 ? QStringLiteral("W") : QStringLiteral("E"))
-                    : QVariant());  // LONG_DIRECTION
-    v.push_back(QVariant());        // MAP_SHEET
-    v.push_back(isMgrs && !verbatim.isEmpty() ? QVariant(verbatim.toString())
-                                              : QVariant());  // MGRS_H
-    v.push_back(isMgrs && !verbatim.isEmpty() ? QVariant(verbatim.toString())
-                                              : QVariant());                     // MGRS_L
-    v.push_back(m.text(c.occurrenceRemarks));                                    // NOTE_TEXT
-    v.push_back(m.numberValue(c.uncertainty));                                   // PRECISION
-    v.push_back(m.text(c.identificationRemarks));                                // TAXON_NOTE
-    v.push_back(QVariant());                                                     // UTM_SENERE
-    v.push_back(utm ? QVariant(utm->x) : QVariant());                            // UTM_X
-    v.push_back(utm ? QVariant(utm->y) : QVariant());                            // UTM_Y
-    v.push_back(utm ? QVariant(utm->zone) : QVariant());                         // ZONE
-    v.push_back(m.text(c.collectionCode));                                       // COLLECTIONCODE
-    v.push_back(catalog.isEmpty() ? QVariant() : QVariant(catalog.toString()));  // CATALOGNUMBER
-    v.push_back(identifierNum);                                                  // IDENTIFIER_NUM
-    v.push_back(m.text(c.occurrenceID));                                         // OBJECT_ID
-    return v;
+QString validatedRowsInsertSql() {
+    // The trimmed staged text of a column; NULL when empty or marked with a field error.
+    QStringList inner;
+    const auto& columns = stagingColumns();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        inner << QStringLiteral(
+                     "CASE WHEN (coalesce(m.MASK, 0) >> %1) & 1 THEN NULL ELSE t.%2 "
+                     "END AS %2")
+                     .arg(i)
+                     .arg(q(columns[i].name));
+    }
+    inner << QStringLiteral("t.ROW_SEQ AS ROW_SEQ_");
+    // Numbers read once per row.
+    const auto numberOf = [&](const char* name) {
+        const int i = FlowRow::columnIndex(QString::fromLatin1(name));
+        return QStringLiteral(
+                   "korvi_number(CASE WHEN (coalesce(m.MASK, 0) >> %1) & 1 THEN NULL "
+                   "ELSE t.%2 END)")
+            .arg(i)
+            .arg(q(name));
+    };
+    inner << numberOf("decimalLatitude") + QStringLiteral(" AS LAT_");
+    inner << numberOf("decimalLongitude") + QStringLiteral(" AS LON_");
+    inner << numberOf("minimumElevationInMeters") + QStringLiteral(" AS MINEL_");
+    inner << numberOf("maximumElevationInMeters") + QStringLiteral(" AS MAXEL_");
+    const QString lat = QStringLiteral("r.LAT_");
+    const QString lon = QStringLiteral("r.LON_");
+    const QString minEl = QStringLiteral("r.MINEL_");
+    const QString maxEl = QStringLiteral("r.MAXEL_");
+    const QString utm = QStringLiteral("instr(upper(r.VERBATIMCOORDINATESYSTEM), 'UTM') > 0");
+    const QString mgrs = QStringLiteral("instr(upper(r.VERBATIMCOORDINATESYSTEM), 'MGRS') > 0");
+    const QStringList values = {
+        QStringLiteral("coalesce(korvi_int(r.EXCEL_ROW_ID), r.ROW_SEQ_ + 1)"),  // SCHEMA_NAME_ID
+        QStringLiteral("r.INSTITUTIONCODE"),
+        QStringLiteral("r.SCIENTIFICNAME"),
+        QStringLiteral("r.SCIENTIFICNAME"),  // CLASSTERM
+        QStringLiteral("CASE WHEN r.SCIENTIFICNAMEAUTHORSHIP IS NULL THEN r.SCIENTIFICNAME ELSE "
+                       "r.SCIENTIFICNAME || ' ' || r.SCIENTIFICNAMEAUTHORSHIP END"),
+        QStringLiteral("r.IDENTIFIEDBY"),
+        QStringLiteral("korvi_date(r.REGISTRATIONDATE)"),
+        QStringLiteral("r.MODIFIED"),
+        QStringLiteral("r.RECORDEDBY"),
+        QStringLiteral("r.MUNICIPALITY"),
+        QStringLiteral("coalesce(r.COUNTY, r.STATEPROVINCE)"),
+        QStringLiteral("r.COUNTRY"),
+        QStringLiteral("r.LOCALITY"),
+        QStringLiteral("coalesce(r.VERBATIMCOORDINATES, korvi_g(%1) || ', ' || korvi_g(%2))")
+            .arg(lat, lon),
+        QStringLiteral("r.TYPESTATUS"),
+        QStringLiteral("korvi_event_start(r.EVENTDATE, r.YEAR, r.MONTH, r.DAY)"),
+        QStringLiteral("coalesce(r.VERBATIMELEVATION, CASE WHEN coalesce(%1, %2) = coalesce(%2, "
+                       "%1) THEN korvi_g(coalesce(%1, %2)) ELSE korvi_g(%1) || '-' || korvi_g(%2) "
+                       "END)")
+            .arg(minEl, maxEl),
+        QStringLiteral("CASE WHEN coalesce(%1, %2) IS NOT NULL THEN 'm' END").arg(minEl, maxEl),
+        QStringLiteral("coalesce(%2, %1)").arg(minEl, maxEl),  // ALT_H
+        QStringLiteral("coalesce(%1, %2)").arg(minEl, maxEl),  // ALT_L
+        QStringLiteral("NULL"),                                // BELT
+        QStringLiteral("CASE WHEN r.VERBATIMELEVATION LIKE 'ca%' THEN 'Y' END"),
+        QStringLiteral("NULL"),  // CA_UTM
+        QStringLiteral("r.FIELDNOTES"),
+        QStringLiteral("r.GEODETICDATUM"),
+        QStringLiteral("coalesce(r.KINGDOM, r.PHYLUM, r.CLASS, r.\"ORDER\", r.FAMILY, r.GENUS)"),
+        QStringLiteral("'N'"),
+        QStringLiteral("'N'"),
+        QStringLiteral("coalesce(r.GENUS, r.FAMILY, r.\"ORDER\", r.CLASS, r.PHYLUM, r.KINGDOM)"),
+        QStringLiteral("abs(%1)").arg(lat),
+        QStringLiteral("abs(%1)").arg(lat),
+        QStringLiteral("CASE WHEN %1 < 0 THEN 'S' WHEN %1 IS NOT NULL THEN 'N' END").arg(lat),
+        QStringLiteral("abs(%1)").arg(lon),
+        QStringLiteral("abs(%1)").arg(lon),
+        QStringLiteral("CASE WHEN %1 < 0 THEN 'W' WHEN %1 IS NOT NULL THEN 'E' END").arg(lon),
+        QStringLiteral("NULL"),  // MAP_SHEET
+        QStringLiteral("CASE WHEN %1 THEN r.VERBATIMCOORDINATES END").arg(mgrs),
+        QStringLiteral("CASE WHEN %1 THEN r.VERBATIMCOORDINATES END").arg(mgrs),
+        QStringLiteral("r.OCCURRENCEREMARKS"),
+        QStringLiteral("korvi_number(r.COORDINATEUNCERTAINTYINMETERS)"),
+        QStringLiteral("r.IDENTIFICATIONREMARKS"),
+        QStringLiteral("NULL"),  // UTM_SENERE
+        QStringLiteral("CASE WHEN %1 THEN korvi_utm(r.VERBATIMCOORDINATES, 1) END").arg(utm),
+        QStringLiteral("CASE WHEN %1 THEN korvi_utm(r.VERBATIMCOORDINATES, 2) END").arg(utm),
+        QStringLiteral("CASE WHEN %1 THEN korvi_utm(r.VERBATIMCOORDINATES, 0) END").arg(utm),
+        QStringLiteral("r.COLLECTIONCODE"),
+        QStringLiteral("r.CATALOGNUMBER"),
+        QStringLiteral("korvi_digits(r.CATALOGNUMBER)"),
+        QStringLiteral("r.OCCURRENCEID"),
+    };
+    Q_ASSERT(values.size() == darwinCoreViewColumns().size());
+    // The inner select's OFFSET keeps it from being merged into the outer one, so that each
+    // number is read once per row. Staged values are trimmed already.
+    return QStringLiteral(
+               "INSERT INTO validated_rows(COLLECTION_ID, ROW_SEQ, %1) SELECT ?1, "
+               "r.ROW_SEQ_, %2 FROM (SELECT %3 FROM temp_import_values t LEFT JOIN "
+               "temp.flow_marks m ON m.ROW_SEQ = t.ROW_SEQ WHERE t.SCHEMA_NAME_ID = ?1 "
+               "AND coalesce(m.ROW_ERROR, 0) = 0 LIMIT -1 OFFSET 0) r")
+        .arg(darwinCoreViewColumns().join(u", "), values.join(u", "), inner.join(u", "));
 }
 
 }  // namespace korvi::localdb

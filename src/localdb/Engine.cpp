@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
+#include <deque>
 
 #include "core/Environment.h"
 #include "core/Trim.h"
@@ -102,12 +103,15 @@ struct Engine::Impl {
     std::vector<int> guess;                        // INS_VALUES: parameter last seen at argument k
 
     Statement insValues;
+    std::deque<QString> scratch;  // unquoted texts bound to insValues
     Statement insProgress;
+    Statement validatedInsert;
     Statement delProgress;
     Statement autoStmts[kAutoCount];
     std::vector<AutonomousOp> journal;
     std::vector<int> varcharLimit;  // per staging column, 0 for NUMBER/DATE
     QSet<qint64> collectionIds;
+    bool specimensMoved = false;  // the open transaction stores specimens
 
     void open();
     void buildProcedures();
@@ -153,7 +157,9 @@ void Engine::Impl::open() {
         Statement mode(raw, "PRAGMA journal_mode = WAL");
         mode.step();
         mode.reset();
-        exec(raw, "PRAGMA synchronous = FULL");
+        // Commits reach the write-ahead log without a sync of their own; they survive a crash of
+        // the program, and commits that store specimens are synced at once (see commit()).
+        exec(raw, "PRAGMA synchronous = NORMAL");
         createSchema(raw);
     } catch (const BusyError&) {
         throw BusyError(busyText());
@@ -210,6 +216,7 @@ void Engine::Impl::open() {
                             "VALUES(?, ?, ?)");
     delProgress = Statement(progressDb.get(), "DELETE FROM import_progress");
     for (int i = 0; i < kAutoCount; ++i) autoStmts[i] = Statement(db.get(), kAutonomousSql[i]);
+    registerMappingFunctions(db.get());
     Statement ids(db.get(), "SELECT COLLECTION_ID FROM collection");
     while (ids.step()) collectionIds.insert(ids.int64(0));
     buildProcedures();
@@ -238,7 +245,7 @@ void Engine::Impl::buildProcedures() {
 }
 
 void Engine::Impl::resolve(QStringView sql) {
-    const size_t n = parsed.calls.size();
+    const size_t n = parsed.callCount;
     resolvedProc.assign(n, nullptr);
     if (resolvedParams.size() < n) resolvedParams.resize(n);
     for (size_t i = 0; i < n; ++i) {
@@ -263,8 +270,8 @@ void Engine::Impl::resolve(QStringView sql) {
         if (!spec) throw undeclared();
         resolvedProc[i] = spec;
 
-        const QString procName = QString::fromUtf16(spec->name);
         auto wrongArgs = [&](qsizetype pos, const QString& why) {
+            const QString procName = QString::fromUtf16(spec->name);
             return EngineError(QStringLiteral("ORA-06550: %1:\nPLS-00306: wrong number or types of "
                                               "arguments in call to '%2' (%3)")
                                    .arg(positionText(sql, pos), procName, why));
@@ -368,7 +375,7 @@ void Engine::Impl::runCall(QStringView sql, size_t i) {
         }
         case Proc::InsValues: {
             const size_t columns = stagingColumns().size();
-            QString scratch;
+            scratch.clear();
             for (size_t k = 0; k < call.arguments.size(); ++k) {
                 const Argument& a = call.arguments[k];
                 const int p = map[k];
@@ -376,11 +383,14 @@ void Engine::Impl::runCall(QStringView sql, size_t i) {
                     insValues.bind(p + 1, collectionArgument(a.value, sql, a));
                     continue;
                 }
-                if (a.value.kind == Literal::Kind::Null || a.value.raw.isEmpty()) continue;
-                QStringView text = a.value.raw;
+                if (a.value.kind == Literal::Kind::Null) continue;
+                // Staged values are kept trimmed; nothing left is NULL.
+                QStringView text = trimmedView(a.value.raw);
+                if (text.isEmpty()) continue;
                 if (a.value.hasDoubledQuote) {
-                    scratch = a.value.value();
-                    text = scratch;
+                    // Kept until the row is inserted: the engine reads bound texts in place.
+                    scratch.push_back(trimmed(a.value.value()));
+                    text = scratch.back();
                 }
                 const int limit = varcharLimit[size_t(p)];
                 if (limit > 0 && text.size() > limit) {
@@ -391,7 +401,8 @@ void Engine::Impl::runCall(QStringView sql, size_t i) {
                                           .arg(text.size())
                                           .arg(limit));
                 }
-                insValues.bind(p + 1, text);
+                check(db.get(), sqlite3_bind_text16(insValues.get(), p + 1, text.utf16(),
+                                                    int(text.size() * 2), SQLITE_STATIC));
             }
             insValues.step();
             insValues.reset();
@@ -442,7 +453,7 @@ void Engine::Impl::replay(size_t from) {
 void Engine::Impl::runBlock(QStringView sql) {
     resolve(sql);
     if (!blockWritesMain()) {
-        for (size_t i = 0; i < parsed.calls.size(); ++i) {
+        for (size_t i = 0; i < parsed.callCount; ++i) {
             try {
                 runCall(sql, i);
             } catch (const BusyError&) {
@@ -456,7 +467,7 @@ void Engine::Impl::runBlock(QStringView sql) {
     exec(db.get(), "SAVEPOINT korvi_statement");
     size_t i = 0;
     try {
-        for (; i < parsed.calls.size(); ++i) runCall(sql, i);
+        for (; i < parsed.callCount; ++i) runCall(sql, i);
         exec(db.get(), "RELEASE korvi_statement");
     } catch (const EngineError& e) {
         insValues.reset();
@@ -464,7 +475,7 @@ void Engine::Impl::runBlock(QStringView sql) {
         sqlite3_exec(db.get(), "RELEASE korvi_statement", nullptr, nullptr, nullptr);
         replay(mark);
         if (dynamic_cast<const BusyError*>(&e)) throw BusyError(busyText());
-        const qsizetype pos = i < parsed.calls.size() ? parsed.calls[i].position : 0;
+        const qsizetype pos = i < parsed.callCount ? parsed.calls[i].position : 0;
         const QString where = positionText(sql, pos);
         throw EngineError(QStringLiteral("%1\nORA-06512: at %2").arg(e.text(), where));
     }
@@ -498,6 +509,7 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
     autonomous(kDeleteErrorLog, {});
     autonomous(kDeleteErrorMain, {});
     exec(db.get(), "DELETE FROM validated_rows");
+    exec(db.get(), "DELETE FROM temp.flow_marks");
 
     auto checks = FlowCheckRegistry::instance().create();
     for (auto& c : checks) c->prepare(context);
@@ -509,54 +521,50 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
                                             "SCHEMA_NAME_ID = ? ORDER BY ROW_SEQ")
                                  .arg(names.join(u',')));
     rows.bind(1, collectionId);
-
-    const QStringList& viewColumns = darwinCoreViewColumns();
-    QStringList marks;
-    for (int i = 0; i < viewColumns.size() + 2; ++i) marks << QStringLiteral("?");
-    Statement insert(db.get(), QStringLiteral("INSERT INTO validated_rows(COLLECTION_ID, ROW_SEQ, "
-                                              "%1) VALUES(%2)")
-                                   .arg(viewColumns.join(u','), marks.join(u',')));
+    Statement mark(db.get(),
+                   "INSERT INTO temp.flow_marks(ROW_SEQ, MASK, ROW_ERROR) VALUES(?, ?, ?)");
 
     const int excelRowColumn = FlowRow::columnIndex(u"EXCEL_ROW_ID");
     FlowRow row;
     FlowFindings findings;
-    std::vector<QStringView> values(columns.size());
     qint64 rowsWithErrors = 0;
     while (rows.step()) {
         const qint64 seq = rows.int64(0);
-        for (size_t c = 0; c < columns.size(); ++c) values[c] = rows.textView(int(c) + 1);
         bool ok = false;
-        qint64 excelRow = trimmedView(values[size_t(excelRowColumn)]).toLongLong(&ok);
+        qint64 excelRow = trimmedView(rows.textView(excelRowColumn + 1)).toLongLong(&ok);
         if (!ok) excelRow = seq + 1;
-        row.assign(seq, excelRow, int(collectionId), values);
+        row.reset(rows.get(), 1, seq, excelRow, int(collectionId));
         findings.clear();
         for (auto& c : checks) c->checkRow(context, row, findings);
+        if (findings.fieldErrors().empty() && findings.rowErrors().isEmpty()) continue;
+        qint64 mask = 0;
         for (const auto& e : findings.fieldErrors()) {
+            mask |= qint64(1) << e.column;
             autonomous(kInsertErrorLog,
                        {QVariant(collectionId), QVariant(seq), QVariant(excelRow),
                         QVariant(QString::fromLatin1(columns[size_t(e.column)].name)),
                         e.inputValue.isEmpty() ? QVariant() : QVariant(e.inputValue),
                         QVariant(e.message)});
         }
-        if (!findings.rowErrors().isEmpty()) {
+        const bool rowError = !findings.rowErrors().isEmpty();
+        if (rowError) {
             ++rowsWithErrors;
             for (const QString& message : findings.rowErrors()) {
                 autonomous(kInsertErrorMain, {QVariant(collectionId), QVariant(seq),
                                               QVariant(excelRow), QVariant(message)});
             }
-            continue;
         }
-        const std::vector<QVariant> out = darwinCoreValues(context, row, findings);
-        insert.bind(1, collectionId).bind(2, seq);
-        for (size_t k = 0; k < out.size(); ++k) bindVariant(insert, int(k) + 3, out[k]);
-        insert.step();
-        insert.reset();
+        mark.bind(1, seq).bind(2, mask).bind(3, qint64(rowError ? 1 : 0)).run();
     }
     if (rowsWithErrors > 0) {
         throw EngineError(QStringLiteral("ORA-20001: %1 of the staged rows have errors that stop "
                                          "the import; see V_ECHO_ERROR_MAIN.")
                               .arg(rowsWithErrors));
     }
+    if (validatedInsert.get() == nullptr) {
+        validatedInsert = Statement(db.get(), validatedRowsInsertSql());
+    }
+    validatedInsert.bind(1, collectionId).run();
 }
 
 void Engine::Impl::commitAll() {
@@ -583,6 +591,7 @@ void Engine::Impl::commitAll() {
     }
     move.reset();
     exec(db.get(), "DELETE FROM validated_rows");
+    specimensMoved = true;
 }
 
 Engine::Engine(const QString& path, EngineOptions options) : d(std::make_unique<Impl>()) {
@@ -783,9 +792,16 @@ void Engine::commit() {
         throw BusyError(d->busyText());
     }
     d->journal.clear();
+    if (d->specimensMoved) {
+        // Stored specimens are made durable at once: a checkpoint syncs the log first.
+        d->specimensMoved = false;
+        sqlite3_wal_checkpoint_v2(d->db.get(), kSchemaName, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
+    }
 }
 
 void Engine::rollback() {
+    d->specimensMoved = false;
     if (inTransaction()) exec(d->db.get(), "ROLLBACK");
     if (d->journal.empty()) return;
     // What a server writes in autonomous transactions stays.

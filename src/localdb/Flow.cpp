@@ -1,5 +1,7 @@
 #include "localdb/Flow.h"
 
+#include <sqlite3.h>
+
 #include <QHash>
 #include <QSet>
 
@@ -145,7 +147,47 @@ int FlowRow::columnIndex(QStringView name) {
 
 QStringView FlowRow::value(QStringView name) const {
     const int i = columnIndex(name);
-    return i < 0 ? QStringView() : values_[size_t(i)];
+    return i < 0 ? QStringView() : value(i);
+}
+
+QStringView FlowRow::value(int column) const {
+    const size_t c = size_t(column);
+    if (!fetched_[c]) {
+        fetched_[c] = 1;
+        if (statement_) {
+            const void* p = sqlite3_column_text16(statement_, firstColumn_ + column);
+            views_[c] =
+                p ? QStringView(static_cast<const char16_t*>(p),
+                                sqlite3_column_bytes16(statement_, firstColumn_ + column) / 2)
+                  : QStringView();
+        }
+    }
+    return views_[c];
+}
+
+void FlowRow::reset(sqlite3_stmt* statement, int firstColumn, qint64 rowSeq, qint64 excelRow,
+                    int collectionId) {
+    statement_ = statement;
+    firstColumn_ = firstColumn;
+    rowSeq_ = rowSeq;
+    excelRow_ = excelRow;
+    collectionId_ = collectionId;
+    const size_t n = stagingColumns().size();
+    views_.assign(n, QStringView());
+    fetched_.assign(n, 0);
+}
+
+void FlowRow::assign(qint64 rowSeq, qint64 excelRow, int collectionId,
+                     std::vector<QString> values) {
+    statement_ = nullptr;
+    rowSeq_ = rowSeq;
+    excelRow_ = excelRow;
+    collectionId_ = collectionId;
+    owned_ = std::move(values);
+    owned_.resize(stagingColumns().size());
+    views_.assign(owned_.size(), QStringView());
+    fetched_.assign(owned_.size(), 1);
+    for (size_t i = 0; i < owned_.size(); ++i) views_[i] = owned_[i];
 }
 
 bool FlowFindings::hasFieldError(int column) const {

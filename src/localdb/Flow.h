@@ -12,6 +12,7 @@
 #include "core/Regional.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace korvi::localdb {
 
@@ -26,7 +27,8 @@ struct FlowContext {
 };
 
 // One staged row of the collection. Values are the staged texts (null for NULL), addressed by
-// the index of the staging column (stagingColumns()) or by its name, case-insensitive.
+// the index of the staging column (stagingColumns()) or by its name, case-insensitive. A value
+// is read from the database when it is first asked for.
 class FlowRow {
 public:
     // The index of a staging column by name (any case), -1 when there is none.
@@ -37,24 +39,26 @@ public:
     // when the sheet had no row-number column.
     qint64 excelRow() const { return excelRow_; }
     int collectionId() const { return collectionId_; }
-    QStringView value(int column) const { return values_[size_t(column)]; }
+    QStringView value(int column) const;
     QStringView value(QStringView name) const;
-    int columnCount() const { return int(values_.size()); }
+    int columnCount() const { return int(views_.size()); }
 
-    // Filled by the flow.
-    void assign(qint64 rowSeq, qint64 excelRow, int collectionId, std::vector<QStringView> values) {
-        rowSeq_ = rowSeq;
-        excelRow_ = excelRow;
-        collectionId_ = collectionId;
-        values_ = std::move(values);
-    }
-    std::vector<QStringView>& values() { return values_; }
+    // Filled by the flow: the current row of a statement whose column firstColumn + i holds
+    // staging column i; valid until the statement steps.
+    void reset(sqlite3_stmt* statement, int firstColumn, qint64 rowSeq, qint64 excelRow,
+               int collectionId);
+    // Filled from texts, one per staging column.
+    void assign(qint64 rowSeq, qint64 excelRow, int collectionId, std::vector<QString> values);
 
 private:
+    sqlite3_stmt* statement_ = nullptr;
+    int firstColumn_ = 0;
     qint64 rowSeq_ = 0;
     qint64 excelRow_ = 0;
     int collectionId_ = 0;
-    std::vector<QStringView> values_;
+    std::vector<QString> owned_;
+    mutable std::vector<QStringView> views_;
+    mutable std::vector<char> fetched_;
 };
 
 // What the checks found in one row. A row error keeps the row out of the validated rows (it is
@@ -143,9 +147,11 @@ inline constexpr const char* kCheckDuplicateInImport = "catalognumber-unique-in-
 inline constexpr const char* kCheckAlreadyStored = "catalognumber-not-stored";
 inline constexpr const char* kCheckValueTypes = "value-types";
 
-// The values of one validated row, in the order of the V_ECHO_DARWINCORE columns, made from the
-// staged row; fields with a field error are left out (NULL).
-std::vector<QVariant> darwinCoreValues(const FlowContext& context, const FlowRow& row,
-                                       const FlowFindings& findings);
+// The validated rows: SQL functions the mapping uses (registered on a connection), and the
+// statement that fills validated_rows from the staged rows of collection ?1, leaving out rows
+// and fields marked in temp.flow_marks (ROW_SEQ, MASK: bit i = staging column i has a field
+// error, ROW_ERROR).
+void registerMappingFunctions(sqlite3* db);
+QString validatedRowsInsertSql();
 
 }  // namespace korvi::localdb
