@@ -447,12 +447,16 @@ TEST(WorkbookReader, OdsCellForms) {
         "<table:table table:name=\"Second &amp; "
         "last\"><table:table-row><table:table-cell/><table:table-cell "
         "office:value-type=\"string\"><text:p>B1</text:p></table:table-cell></table:table-row></"
-        "table:table>";
+        "table:table>"
+        // A start tag whose attributes begin on the next line.
+        "<table:table\n  "
+        "table:name=\"Third\"><table:table-row><table:table-cell/></table:table-row></table:table>";
     const QString path = dir.filePath("forms.ods");
     writeOds(path, tables);
     auto wb = openWorkbook(path);
-    ASSERT_EQ(wb->sheetCount(), 2);
+    ASSERT_EQ(wb->sheetCount(), 3);
     EXPECT_EQ(wb->sheetName(2), "Second & last");
+    EXPECT_EQ(wb->sheetName(3), "Third");
     const auto u = wb->usedRange(1);
     EXPECT_EQ(u.lastRow,
               1048574);  // the repeated empty rows take no room, the date after them counts

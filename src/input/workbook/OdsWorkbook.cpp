@@ -321,7 +321,7 @@ private:
                             calcext = prefix;
                     });
                     // Collecting the names only: skim from one sheet's start tag to the next.
-                    if (sheet == 0 && !x.skipTo("<" + table + "table ")) break;
+                    if (sheet == 0 && !x.skipToStartTag(table + "table")) break;
                     continue;
                 }
                 const std::string_view n = x.name();
@@ -333,7 +333,7 @@ private:
                         names_.push_back(
                             QString::fromUtf16(decoded.data(), qsizetype(decoded.size())));
                     }
-                    if (!x.skipTo("<" + table + "table ")) break;
+                    if (!x.skipToStartTag(table + "table")) break;
                     continue;
                 }
                 if (n == "table" && tableDepth == 0) {

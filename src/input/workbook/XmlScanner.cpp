@@ -149,6 +149,20 @@ bool XmlScanner::skipTo(std::string_view bytes) {
     }
 }
 
+bool XmlScanner::skipToStartTag(std::string_view qname) {
+    std::string open(1, '<');
+    open.append(qname);
+    for (;;) {
+        if (!skipTo(open)) return false;
+        // The name must end right after: "<table:table-row" is not "<table:table".
+        while (end_ - pos_ <= open.size()) {
+            if (!refill(pos_)) return false;
+        }
+        if (endsName(buf_[pos_ + open.size()])) return true;
+        ++pos_;
+    }
+}
+
 XmlScanner::Token XmlScanner::next() {
     for (;;) {
         tokenStart_ = pos_;

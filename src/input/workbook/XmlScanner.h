@@ -47,6 +47,8 @@ public:
     // Moves on, without reading the markup in between, to the next occurrence of `bytes`, so
     // that next() starts there; false at the end of the part.
     bool skipTo(std::string_view bytes);
+    // Moves on, likewise, to the next start tag with exactly that qualified name.
+    bool skipToStartTag(std::string_view qname);
 
     // Byte offset of the current token in the part.
     std::uint64_t offset() const { return base_ + tokenStart_; }
