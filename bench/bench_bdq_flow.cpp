@@ -14,8 +14,8 @@
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
-#include <ctime>
 
+#include "BenchSupport.h"
 #include "core/Environment.h"
 #include "import/ImportSql.h"
 #include "import/StagingBatch.h"
@@ -121,9 +121,7 @@ QString csvField(const QString& v) {
 
 // Process CPU seconds: on a shared machine they show the work itself, where wall time also
 // counts the waits for the processor.
-double cpuSeconds() {
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
+using bench::cpuSeconds;
 
 double lastFlowCpu = 0;
 
