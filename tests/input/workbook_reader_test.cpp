@@ -358,6 +358,17 @@ TEST(WorkbookReader, OoxmlCellForms) {
     }
 }
 
+// Letters that do not compress well, so that a long run is no zip bomb.
+std::string noise(std::size_t size) {
+    std::string s(size, 'a');
+    std::uint32_t x = 2463534242u;
+    for (char& ch : s) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        ch = char('a' + x % 26);
+    }
+    return s;
+}
+
 TEST(WorkbookReader, RefusesBrokenOoxmlSheetsWithWhere) {
     using namespace korvi::test;
     QTemporaryDir dir;
@@ -399,6 +410,10 @@ TEST(WorkbookReader, RefusesBrokenOoxmlSheetsWithWhere) {
         {"huge",
          "<sheetData><row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row></sheetData>",
          {"larger than the reader's limits"}},
+        {"endless text",
+         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + noise(80u << 20) +
+             "</v></c></row></sheetData>",
+         {"larger than 67108864 bytes"}},
         {"rownumber",
          "<sheetData><row r=\"1048577\"><c><v>1</v></c></row></sheetData>",
          {"row number 1048577"}},

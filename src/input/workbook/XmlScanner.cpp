@@ -9,6 +9,7 @@ namespace korvi::wb {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kMaxToken = std::size_t(64) << 20;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -125,7 +126,12 @@ bool XmlScanner::refill(std::size_t keep) {
     pos_ -= keep;
     tokenStart_ = tokenStart_ >= keep ? tokenStart_ - keep : 0;
     end_ = kept;
-    if (buf_.size() - end_ < kChunk / 2) buf_.resize(buf_.size() * 2);
+    if (buf_.size() - end_ < kChunk / 2) {
+        // Only one tag or text run can fill the buffer; none is ever this large.
+        if (buf_.size() >= kMaxToken)
+            fail(QStringLiteral("a single tag or text is larger than %1 bytes").arg(kMaxToken));
+        buf_.resize(buf_.size() * 2);
+    }
     const std::size_t n = source_(buf_.data() + end_, buf_.size() - end_);
     if (n == 0) {
         eof_ = true;
