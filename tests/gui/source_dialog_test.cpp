@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -308,10 +309,18 @@ TEST_F(SourceDialog, LoadsTheFirstSheetOfAWorkbookFromTheMenu) {
     EXPECT_TRUE(w.ToolButtonNext->isEnabled());
     // The three error values of row 5, two messages each.
     EXPECT_EQ(e.prompt.texts().filter(QStringLiteral("Formula error in Cloumn number")).size(), 3);
-    // Each column is as wide as its widest text + 5 (characters measured one by one may round
-    // a pixel apart from the whole text).
-    EXPECT_NEAR(t.colWidth(1), w.stgReadControlsFile->textWidth(u"Beta \u00f8\u20ac") + 5, 1);
-    EXPECT_NEAR(t.colWidth(0), w.stgReadControlsFile->textWidth(u"Excel_row_ID") + 5, 1);
+    // Each column shows its widest text whole: as wide as that text, the view's margins on both
+    // sides of it and its grid line, and a few pixels to spare.
+    const QTableView& grid = *w.stgReadControlsFile;
+    const int room =
+        2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 1;
+    for (int c = 0; c < t.colCount(); ++c) {
+        int widest = 0;
+        for (int r = 0; r < t.rowCount(); ++r)
+            widest = std::max(widest, w.stgReadControlsFile->textWidth(t.cellView(c, r)));
+        EXPECT_GE(t.colWidth(c), widest + room - 1) << c;
+        EXPECT_LE(t.colWidth(c), widest + room + 5) << c;
+    }
 }
 
 TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
