@@ -53,6 +53,18 @@ public:
     void endLoad();
     bool loading() const { return loading_ > 0; }
 
+    // beginLoad on construction, endLoad on destruction, also when the load ends with an error.
+    class LoadScope {
+    public:
+        explicit LoadScope(InputTable& table) : table_(table) { table_.beginLoad(); }
+        ~LoadScope() { table_.endLoad(); }
+        LoadScope(const LoadScope&) = delete;
+        LoadScope& operator=(const LoadScope&) = delete;
+
+    private:
+        InputTable& table_;
+    };
+
     // Writes whole rows through the sink interface (readers). Use between beginLoad/endLoad.
     CellSink& sink() { return sink_; }
 

@@ -83,18 +83,6 @@ void decodeUtf8(const unsigned char* data, qint64 size, std::vector<char16_t>& o
     out.resize(std::size_t(o - out.data()));
 }
 
-// Ends a bulk load of the table also when the load ends with an error.
-class LoadScope {
-public:
-    explicit LoadScope(InputTable& table) : table_(table) { table_.beginLoad(); }
-    ~LoadScope() { table_.endLoad(); }
-    LoadScope(const LoadScope&) = delete;
-    LoadScope& operator=(const LoadScope&) = delete;
-
-private:
-    InputTable& table_;
-};
-
 }  // namespace
 
 int CountFields(QStringView line, QChar separator) noexcept {
@@ -154,7 +142,7 @@ DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QC
             line);
     }
 
-    LoadScope load(table);
+    InputTable::LoadScope load(table);
     table.clearCells();
     table.setRowCount(1);
     CellSink& sink = table.sink();

@@ -14,17 +14,6 @@ namespace {
 
 const QString kRowIdHeader = QStringLiteral("Excel_row_ID");
 
-class LoadScope {
-public:
-    explicit LoadScope(InputTable& table) : table_(table) { table_.beginLoad(); }
-    ~LoadScope() { table_.endLoad(); }
-    LoadScope(const LoadScope&) = delete;
-    LoadScope& operator=(const LoadScope&) = delete;
-
-private:
-    InputTable& table_;
-};
-
 QString dateText(double serial, const Regional& regional,
                  std::unordered_map<qint64, QString>* cache) {
     // Days since 1899-12-30 and the time of day, to the millisecond; no time zone applies.
@@ -179,7 +168,7 @@ void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
     const bool hide = view.hideEmptyColumns();
     InputTable& table = view.table();
     {
-        LoadScope load(table);
+        InputTable::LoadScope load(table);
         table.clearCells();
         table.setRowCount(R);
         table.setColCount(1);
