@@ -157,8 +157,11 @@ int main(int argc, char** argv) {
         QFile::remove(dbPath + QLatin1String(suffix));
     }
     // KORVI_BENCH_CHECKS=builtin runs the flow with the built-in checks only.
+    // KORVI_BENCH_CHECKS=none runs it without checks (the cost of filling the validated rows).
     if (qgetenv("KORVI_BENCH_CHECKS") == "builtin") {
         localdb::FlowCheckRegistry::instance().keepOnly(localdb::builtInFlowChecks());
+    } else if (qgetenv("KORVI_BENCH_CHECKS") == "none") {
+        localdb::FlowCheckRegistry::instance().keepOnly({});
     }
     localdb::Engine engine(dbPath);
     const QString schema = QString::fromUtf16(kImportSchemaName);
@@ -174,6 +177,7 @@ int main(int argc, char** argv) {
     QElapsedTimer sendTimer;
     qint64 sendNs = 0;
     qint64 commitNs = 0;
+    double sendCpu = 0;
     for (int r = 0; r < rows; ++r) {
         call.clear();
         const QStringList& line = sheet[size_t(r)];
@@ -181,7 +185,9 @@ int main(int argc, char** argv) {
         batch.append(call);
         if (batch.full()) {
             sendTimer.start();
+            const double c0 = cpuSeconds();
             engine.execute(stagingBlockStatement(batch.text()));
+            sendCpu += cpuSeconds() - c0;
             sendNs += sendTimer.nsecsElapsed();
             batch.clear();
             ++blocks;
@@ -212,15 +218,18 @@ int main(int argc, char** argv) {
     const auto dwc = engine.select(darwinCoreSelect(schema));
     const double views = timer.nsecsElapsed() / 1e9;
     engine.rollback();
-    const double cpu = cpuSeconds() - cpuStart;
+    const double cpu = stageCpu + flowCpu;
 
-    const double total = stage + flow + views;
+    // The engine's own figure: the load and the flow (the views are read by the import window).
+    const double total = stage + flow;
     std::printf(
         "rows=%d cols=%d blocks=%lld validated=%zu partial_errors=%zu complete_errors=%zu "
-        "stage_s=%.3f send_s=%.3f commit_s=%.3f flow_s=%.3f views_s=%.3f total_s=%.3f "
+        "stage_s=%.3f send_s=%.3f send_cpu_s=%.3f commit_s=%.3f flow_s=%.3f views_s=%.3f "
+        "total_s=%.3f "
         "stage_cpu_s=%.3f flow_cpu_s=%.3f cpu_s=%.3f "
         "rows_per_s=%.0f\n",
         rows, cols, blocks, dwc.rows.size(), partial.rows.size(), complete.rows.size(), stage,
-        sendNs / 1e9, commitNs / 1e9, flow, views, total, stageCpu, flowCpu, cpu, rows / total);
+        sendNs / 1e9, sendCpu, commitNs / 1e9, flow, views, total, stageCpu, flowCpu, cpu,
+        rows / total);
     return dwc.rows.size() + complete.rows.size() == size_t(rows) ? 0 : 1;
 }

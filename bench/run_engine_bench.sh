@@ -17,13 +17,16 @@ echo "$out"
 ours="$(echo "$out" | sed -n 's/.*total_s=\([0-9.]*\).*/\1/p')"
 stage="$(echo "$out" | sed -n 's/.*stage_s=\([0-9.]*\).*/\1/p')"
 
-start=$(date +%s.%N)
-sqlite3 "$work/peer.db" <<SQL
-PRAGMA journal_mode = WAL;
-.mode csv
-.import $work/bench.csv staging
-SQL
-end=$(date +%s.%N)
-peer=$(echo "$end - $start" | bc -l)
-printf 'sqlite3_import_s=%.3f engine_stage_s=%.3f engine_total_s=%.3f stage_ratio=%.2f total_ratio=%.2f (target <= 3)\n' \
-  "$peer" "$stage" "$ours" "$(echo "$stage / $peer" | bc -l)" "$(echo "$ours / $peer" | bc -l)"
+stage_cpu="$(echo "$out" | sed -n 's/.*stage_cpu_s=\([0-9.]*\).*/\1/p')"
+cpu="$(echo "$out" | sed -n 's/.* cpu_s=\([0-9.]*\).*/\1/p')"
+
+# The peer, timed by wall clock and by CPU (user + system): on a busy machine the CPU times
+# make the fairer ratio.
+peer_times="$( { /usr/bin/time -f '%e %U %S' sqlite3 "$work/peer.db" \
+  -cmd 'PRAGMA journal_mode = WAL;' '.mode csv' ".import $work/bench.csv staging" >/dev/null; } 2>&1 | tail -1)"
+read -r peer peer_user peer_sys <<<"$peer_times"
+peer_cpu=$(echo "$peer_user + $peer_sys" | bc -l)
+printf 'sqlite3_import_s=%.3f sqlite3_cpu_s=%.3f\n' "$peer" "$peer_cpu"
+printf 'wall: stage_ratio=%.2f total_ratio=%.2f   cpu: stage_ratio=%.2f total_ratio=%.2f (target <= 3)\n' \
+  "$(echo "$stage / $peer" | bc -l)" "$(echo "$ours / $peer" | bc -l)" \
+  "$(echo "$stage_cpu / $peer_cpu" | bc -l)" "$(echo "$cpu / $peer_cpu" | bc -l)"

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 
@@ -17,11 +16,30 @@ namespace korvi::localdb {
 
 namespace {
 
-QStringView argText(sqlite3_value* v, QString& holder) {
-    const unsigned char* p = sqlite3_value_text(v);
-    if (!p) return {};
-    holder = QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v));
-    return trimmedView(holder);
+// The text of an argument, trimmed. Short ASCII texts are widened into a buffer on the stack.
+class ArgText {
+public:
+    QStringView read(sqlite3_value* v) {
+        const unsigned char* p = sqlite3_value_text(v);
+        if (!p) return {};
+        const int n = sqlite3_value_bytes(v);
+        bool ascii = n <= int(sizeof buffer_ / sizeof buffer_[0]);
+        for (int i = 0; ascii && i < n; ++i) ascii = p[i] < 0x80;
+        if (ascii) {
+            for (int i = 0; i < n; ++i) buffer_[i] = char16_t(p[i]);
+            return trimmedView(QStringView(buffer_, n));
+        }
+        big_ = QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+        return trimmedView(big_);
+    }
+
+private:
+    char16_t buffer_[64];
+    QString big_;
+};
+
+QStringView argText(sqlite3_value* v, ArgText& holder) {
+    return holder.read(v);
 }
 
 void resultText(sqlite3_context* ctx, const QString& text) {
@@ -32,11 +50,15 @@ void resultText(sqlite3_context* ctx, const QString& text) {
     sqlite3_result_text16(ctx, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
+const FlowContext& flowContext(sqlite3_context* ctx) {
+    return *static_cast<const FlowContext*>(sqlite3_user_data(ctx));
+}
+
 // korvi_number(text): the number under the regional settings, NULL when it is none.
 void numberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    QString holder;
+    ArgText holder;
     const QStringView t = argText(argv[0], holder);
-    const auto n = t.isEmpty() ? std::nullopt : env().regional.toFloat(t);
+    const auto n = t.isEmpty() ? std::nullopt : flowContext(ctx).regional.toFloat(t);
     if (n)
         sqlite3_result_double(ctx, *n);
     else
@@ -45,7 +67,7 @@ void numberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // korvi_int(text): a whole number, NULL when the text is none.
 void intFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    QString holder;
+    ArgText holder;
     bool ok = false;
     const qint64 n = argText(argv[0], holder).toLongLong(&ok);
     if (ok)
@@ -56,16 +78,17 @@ void intFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // korvi_date(text): a date in the regional short date format as ISO text.
 void dateFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    QString holder;
+    ArgText holder;
     const QStringView t = argText(argv[0], holder);
-    const auto d = t.isEmpty() ? std::nullopt : env().regional.toDate(t, env().clock->now().date());
+    const FlowContext& context = flowContext(ctx);
+    const auto d = t.isEmpty() ? std::nullopt : context.regional.toDate(t, context.today);
     resultText(ctx, d ? d->toString(Qt::ISODate) : QString());
 }
 
 // korvi_event_start(eventDate, year, month, day): the first date of an ISO 8601 eventDate (a
 // range's start), else the date of year, month and day; ISO text.
 void eventStartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    QString holder;
+    ArgText holder;
     const QStringView event = argText(argv[0], holder);
     if (!event.isEmpty()) {
         const qsizetype slash = event.indexOf(u'/');
@@ -78,9 +101,9 @@ void eventStartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     std::optional<double> parts[3];
     for (int i = 0; i < 3; ++i) {
-        QString h;
+        ArgText h;
         const QStringView t = argText(argv[i + 1], h);
-        if (!t.isEmpty()) parts[i] = env().regional.toFloat(t);
+        if (!t.isEmpty()) parts[i] = flowContext(ctx).regional.toFloat(t);
     }
     if (parts[0] && parts[1] && parts[2]) {
         const QDate d{int(*parts[0]), int(*parts[1]), int(*parts[2])};
@@ -92,28 +115,51 @@ void eventStartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
 }
 
-// korvi_utm(text, part): zone (0), easting (1) or northing (2) of "32V 597000 6643000".
+// korvi_utm(text, part): zone (0), easting (1) or northing (2) of "32V 597000 6643000" (the
+// zone may also be written "32 V").
 void utmFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{1,2}\\s?[C-HJ-NP-Xc-hj-np-x])\\s+(\\d+(?:[.,]\\d+)?)\\s+(\\d+(?:[.,]\\d+)?)$"));
-    QString holder;
+    ArgText holder;
     const QStringView t = argText(argv[0], holder);
-    const auto m = re.match(t.toString());
-    if (!m.hasMatch()) {
+    QList<QStringView> parts;
+    for (const QStringView p : t.tokenize(u' ', Qt::SkipEmptyParts)) parts.append(p);
+    QString zone;
+    if (parts.size() == 4 && parts[1].size() == 1) {
+        zone = parts[0].toString() + parts[1].toString();
+        parts.removeAt(1);
+    } else if (parts.size() == 3) {
+        zone = parts[0].toString();
+    }
+    const auto isZone = [](const QString& z) {
+        if (z.size() < 2 || z.size() > 3) return false;
+        for (qsizetype i = 0; i + 1 < z.size(); ++i) {
+            if (!z[i].isDigit()) return false;
+        }
+        const char16_t band = z.back().toUpper().unicode();
+        return band >= u'C' && band <= u'X' && band != u'I' && band != u'O';
+    };
+    const auto coordinate = [](QStringView v) {
+        bool ok = false;
+        const double d = v.toString().replace(u',', u'.').toDouble(&ok);
+        return ok && d >= 0 ? std::optional<double>(d) : std::nullopt;
+    };
+    if (parts.size() != 3 || !isZone(zone)) {
         sqlite3_result_null(ctx);
         return;
     }
+    const auto x = coordinate(parts[1]);
+    const auto y = coordinate(parts[2]);
     const int part = sqlite3_value_int(argv[1]);
-    if (part == 0) {
-        resultText(ctx, m.captured(1).remove(u' ').toUpper());
-    } else {
-        sqlite3_result_double(ctx, m.captured(part + 1).replace(u',', u'.').toDouble());
-    }
+    if (!x || !y)
+        sqlite3_result_null(ctx);
+    else if (part == 0)
+        resultText(ctx, zone.toUpper());
+    else
+        sqlite3_result_double(ctx, part == 1 ? *x : *y);
 }
 
 // korvi_digits(text): the digits of the text as a number (NULL when none or more than 15).
 void digitsFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    QString holder;
+    ArgText holder;
     QString digits;
     for (QChar c : argText(argv[0], holder)) {
         if (c.isDigit()) digits.append(c);
@@ -139,7 +185,7 @@ QString q(const char* name) {
 
 }  // namespace
 
-void registerMappingFunctions(sqlite3* db) {
+void registerMappingFunctions(sqlite3* db, const FlowContext* context) {
     struct Fn {
         const char* name;
         int args;
@@ -150,35 +196,37 @@ void registerMappingFunctions(sqlite3* db) {
                       {"korvi_utm", 2, utmFn},       {"korvi_digits", 1, digitsFn},
                       {"korvi_g", 1, shortNumberFn}};
     for (const Fn& f : fns) {
-        check(db, sqlite3_create_function_v2(db, f.name, f.args,
-                                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                             nullptr, f.fn, nullptr, nullptr, nullptr));
+        check(db, sqlite3_create_function_v2(
+                      db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                      const_cast<FlowContext*>(context), f.fn, nullptr, nullptr, nullptr));
     }
     exec(db,
          "CREATE TEMP TABLE IF NOT EXISTS flow_marks(ROW_SEQ INTEGER PRIMARY KEY,"
          " MASK INTEGER NOT NULL DEFAULT 0, ROW_ERROR INTEGER NOT NULL DEFAULT 0)");
 }
 
-QString validatedRowsInsertSql() {
-    // The trimmed staged text of a column; NULL when empty or marked with a field error.
+QString validatedRowsInsertSql(bool marked) {
+    // The staged text of a column (kept trimmed, NULL when empty); NULL when marked with a field
+    // error.
     QStringList inner;
     const auto& columns = stagingColumns();
     for (size_t i = 0; i < columns.size(); ++i) {
-        inner << QStringLiteral(
-                     "CASE WHEN (coalesce(m.MASK, 0) >> %1) & 1 THEN NULL ELSE t.%2 "
-                     "END AS %2")
-                     .arg(i)
-                     .arg(q(columns[i].name));
+        inner << (marked ? QStringLiteral("CASE WHEN (m.MASK >> %1) & 1 THEN NULL ELSE t.%2 END "
+                                          "AS %2")
+                               .arg(i)
+                               .arg(q(columns[i].name))
+                         : QStringLiteral("t.%1").arg(q(columns[i].name)));
     }
     inner << QStringLiteral("t.ROW_SEQ AS ROW_SEQ_");
     // Numbers read once per row.
     const auto numberOf = [&](const char* name) {
         const int i = FlowRow::columnIndex(QString::fromLatin1(name));
-        return QStringLiteral(
-                   "korvi_number(CASE WHEN (coalesce(m.MASK, 0) >> %1) & 1 THEN NULL "
-                   "ELSE t.%2 END)")
-            .arg(i)
-            .arg(q(name));
+        return marked ? QStringLiteral(
+                            "korvi_number(CASE WHEN (m.MASK >> %1) & 1 THEN NULL ELSE "
+                            "t.%2 END)")
+                            .arg(i)
+                            .arg(q(name))
+                      : QStringLiteral("korvi_number(t.%1)").arg(q(name));
     };
     inner << numberOf("decimalLatitude") + QStringLiteral(" AS LAT_");
     inner << numberOf("decimalLongitude") + QStringLiteral(" AS LON_");
@@ -247,14 +295,20 @@ QString validatedRowsInsertSql() {
         QStringLiteral("r.OCCURRENCEID"),
     };
     Q_ASSERT(values.size() == darwinCoreViewColumns().size());
-    // The inner select's OFFSET keeps it from being merged into the outer one, so that each
-    // number is read once per row. Staged values are trimmed already.
+    // Rows without marks are read without looking at marks; marked rows (few) apart. The inner
+    // select's OFFSET keeps it from being merged into the outer one, so that each number is read
+    // once per row. Staged values are trimmed already.
+    const QString from = marked
+                             ? QStringLiteral(
+                                   "temp.flow_marks m JOIN temp_import_values t ON t.ROW_SEQ = "
+                                   "m.ROW_SEQ WHERE m.ROW_ERROR = 0 AND t.SCHEMA_NAME_ID = ?1")
+                             : QStringLiteral(
+                                   "temp_import_values t WHERE t.SCHEMA_NAME_ID = ?1 AND t.ROW_SEQ "
+                                   "NOT IN (SELECT ROW_SEQ FROM temp.flow_marks)");
     return QStringLiteral(
                "INSERT INTO validated_rows(COLLECTION_ID, ROW_SEQ, %1) SELECT ?1, "
-               "r.ROW_SEQ_, %2 FROM (SELECT %3 FROM temp_import_values t LEFT JOIN "
-               "temp.flow_marks m ON m.ROW_SEQ = t.ROW_SEQ WHERE t.SCHEMA_NAME_ID = ?1 "
-               "AND coalesce(m.ROW_ERROR, 0) = 0 LIMIT -1 OFFSET 0) r")
-        .arg(darwinCoreViewColumns().join(u", "), values.join(u", "), inner.join(u", "));
+               "r.ROW_SEQ_, %2 FROM (SELECT %3 FROM %4 LIMIT -1 OFFSET 0) r")
+        .arg(darwinCoreViewColumns().join(u", "), values.join(u", "), inner.join(u", "), from);
 }
 
 }  // namespace korvi::localdb

@@ -106,12 +106,16 @@ struct Engine::Impl {
     std::deque<QString> scratch;  // unquoted texts bound to insValues
     Statement insProgress;
     Statement validatedInsert;
+    Statement validatedInsertMarked;
     Statement delProgress;
     Statement autoStmts[kAutoCount];
     std::vector<AutonomousOp> journal;
     std::vector<int> varcharLimit;  // per staging column, 0 for NUMBER/DATE
     QSet<qint64> collectionIds;
-    bool specimensMoved = false;  // the open transaction stores specimens
+    bool specimensMoved = false;
+    FlowContext mappingContext{
+        nullptr, 0, Regional::system(),
+        QDate()};  // of the running flow  // the open transaction stores specimens
 
     void open();
     void buildProcedures();
@@ -216,7 +220,7 @@ void Engine::Impl::open() {
                             "VALUES(?, ?, ?)");
     delProgress = Statement(progressDb.get(), "DELETE FROM import_progress");
     for (int i = 0; i < kAutoCount; ++i) autoStmts[i] = Statement(db.get(), kAutonomousSql[i]);
-    registerMappingFunctions(db.get());
+    registerMappingFunctions(db.get(), &mappingContext);
     Statement ids(db.get(), "SELECT COLLECTION_ID FROM collection");
     while (ids.step()) collectionIds.insert(ids.int64(0));
     buildProcedures();
@@ -528,6 +532,7 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
     FlowRow row;
     FlowFindings findings;
     qint64 rowsWithErrors = 0;
+    bool anyMarks = false;
     while (rows.step()) {
         const qint64 seq = rows.int64(0);
         bool ok = false;
@@ -555,6 +560,7 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
             }
         }
         mark.bind(1, seq).bind(2, mask).bind(3, qint64(rowError ? 1 : 0)).run();
+        anyMarks = true;
     }
     if (rowsWithErrors > 0) {
         throw EngineError(QStringLiteral("ORA-20001: %1 of the staged rows have errors that stop "
@@ -562,9 +568,12 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
                               .arg(rowsWithErrors));
     }
     if (validatedInsert.get() == nullptr) {
-        validatedInsert = Statement(db.get(), validatedRowsInsertSql());
+        validatedInsert = Statement(db.get(), validatedRowsInsertSql(false));
+        validatedInsertMarked = Statement(db.get(), validatedRowsInsertSql(true));
     }
+    mappingContext = context;
     validatedInsert.bind(1, collectionId).run();
+    if (anyMarks) validatedInsertMarked.bind(1, collectionId).run();
 }
 
 void Engine::Impl::commitAll() {

@@ -148,10 +148,12 @@ inline constexpr const char* kCheckAlreadyStored = "catalognumber-not-stored";
 inline constexpr const char* kCheckValueTypes = "value-types";
 
 // The validated rows: SQL functions the mapping uses (registered on a connection), and the
-// statement that fills validated_rows from the staged rows of collection ?1, leaving out rows
-// and fields marked in temp.flow_marks (ROW_SEQ, MASK: bit i = staging column i has a field
-// error, ROW_ERROR).
-void registerMappingFunctions(sqlite3* db);
-QString validatedRowsInsertSql();
+// statement that fills validated_rows from the staged rows of collection ?1: the rows without
+// a mark in temp.flow_marks (ROW_SEQ, MASK: bit i = staging column i has a field error,
+// ROW_ERROR), or (marked) the rows marked without a row error, their marked fields left out.
+// The functions read the regional settings and today's date from `context`, which must live as
+// long as the connection.
+void registerMappingFunctions(sqlite3* db, const FlowContext* context);
+QString validatedRowsInsertSql(bool marked);
 
 }  // namespace korvi::localdb
