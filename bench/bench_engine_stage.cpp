@@ -50,6 +50,7 @@ QString cellText(const localdb::StagingColumn& column, int row, int col, QChar d
         {u"order"_qs, u"Coleoptera"_qs},
         {u"family"_qs, u"Carabidae"_qs},
         {u"genus"_qs, u"Carabus"_qs},
+        {u"infraspecificEpithet"_qs, QString()},
         {u"specificEpithet"_qs, u"nemoralis"_qs},
         {u"scientificNameAuthorship"_qs, u"O.F. Müller, 1764"_qs},
         {u"country"_qs, u"Norway"_qs},
