@@ -10,6 +10,7 @@
 #include <QFile>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "core/Environment.h"
 #include "core/InputTable.h"
 #include "import/ImportRun.h"
@@ -21,13 +22,7 @@ namespace {
 
 using namespace korvi;
 
-long peakKib() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+using bench::peakKib;
 
 class YesPrompt final : public Prompt {
 public:
