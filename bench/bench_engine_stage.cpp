@@ -12,8 +12,8 @@
 #include <QHash>
 #include <QTextStream>
 #include <cstdio>
-#include <ctime>
 
+#include "BenchSupport.h"
 #include "core/Environment.h"
 #include "import/ImportSql.h"
 #include "import/StagingBatch.h"
@@ -111,12 +111,8 @@ QString csvField(const QString& v) {
 
 }  // namespace
 
-// CPU seconds of this process so far: the machine may be busy, so both wall and CPU times count.
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+// The machine may be busy, so both wall and CPU times count.
+using bench::cpuSeconds;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
