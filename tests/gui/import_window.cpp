@@ -391,6 +391,8 @@ TEST_F(ImportWindow, FieldErrorsBringPartialErrorToTheFront) {
 TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
     setCleanSheet(1500);
     answerLogon();
+    const int savedInterval = TfrmDarwinCoreImport::stagingProgressIntervalMs();
+    TfrmDarwinCoreImport::stagingProgressIntervalMs() = 0;  // every block
     QStringList texts;
     QTimer watch;
     watch.setInterval(0);
@@ -406,6 +408,7 @@ TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
     watch.start();
     const Shown seen = runImport(main->btnDarwinCoreImportEnto);
     watch.stop();
+    TfrmDarwinCoreImport::stagingProgressIntervalMs() = savedInterval;
     ASSERT_TRUE(seen.shown);
     // The plain panel first, then a growing count of rows sent, ending with all of them.
     ASSERT_GE(texts.size(), 4) << texts.join(QLatin1Char('|')).toStdString();

@@ -36,6 +36,11 @@ QString resultViewsTooLargeMessage() {
         "data.");
 }
 
+int& TfrmDarwinCoreImport::stagingProgressIntervalMs() {
+    static int interval = 100;
+    return interval;
+}
+
 std::function<bool(LogonFields&)>& TfrmDarwinCoreImport::logonDialog() {
     static std::function<bool(LogonFields&)> dialog = [](LogonFields& fields) {
         LogonHistory history;
@@ -207,7 +212,10 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
 }
 
 void TfrmDarwinCoreImport::showStagingProgress(int sent, int total) {
-    if (onRowsStaged) onRowsStaged(sent, total);
+    if (sent < total && sinceProgress_.isValid() &&
+        sinceProgress_.elapsed() < stagingProgressIntervalMs())
+        return;
+    sinceProgress_.start();
     QLabel* panel = frmmain->pnlPleaseWait;
     const QPoint centre = panel->geometry().center();
     const QLocale& locale = env().regional.locale();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <functional>
 #include <memory>
 
@@ -82,8 +83,9 @@ public:
     ResultModel* dsoPartialErrorViewSecond = nullptr;
     ResultModel* dsoCompleteError = nullptr;
 
-    // Called after every block the staging load sends (how many rows of how many).
-    std::function<void(int, int)> onRowsStaged;
+    // The wait panel's count of staged rows is repainted at most this often (and after the
+    // last block).
+    static int& stagingProgressIntervalMs();
 
 private:
     QWidget* makeTab(const QString& caption, const char* name, QTableView*& grid,
@@ -94,6 +96,7 @@ private:
     Session& session();
 
     QString schemaName_;
+    QElapsedTimer sinceProgress_;
 };
 
 // The window of the running import (null between imports).
