@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <deque>
+#include <string>
 
 #include "core/Environment.h"
 #include "core/Trim.h"
@@ -85,6 +86,36 @@ QString nativePath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// Appends the text in UTF-8 (unpaired surrogates become U+FFFD).
+void appendUtf8(std::string& out, QStringView text) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            out.push_back(char(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        }
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
 const char* const kOpenFailed = "ORA-01157: cannot use the local database file %1: %2";
 
 }  // namespace
@@ -103,7 +134,14 @@ struct Engine::Impl {
     std::vector<int> guess;                        // INS_VALUES: parameter last seen at argument k
 
     Statement insValues;
-    std::deque<QString> scratch;  // unquoted texts bound to insValues
+    std::deque<QString> scratch;  // unquoted texts of one row
+    struct Pending {
+        int parameter;
+        size_t offset;
+        size_t length;
+    };
+    std::string utf8;              // the row's texts in UTF-8, bound to insValues in place
+    std::vector<Pending> pending;  // where each bound text lies in utf8
     Statement insProgress;
     Statement validatedInsert;
     Statement validatedInsertMarked;
@@ -380,6 +418,8 @@ void Engine::Impl::runCall(QStringView sql, size_t i) {
         case Proc::InsValues: {
             const size_t columns = stagingColumns().size();
             scratch.clear();
+            utf8.clear();
+            pending.clear();
             for (size_t k = 0; k < call.arguments.size(); ++k) {
                 const Argument& a = call.arguments[k];
                 const int p = map[k];
@@ -405,8 +445,15 @@ void Engine::Impl::runCall(QStringView sql, size_t i) {
                                           .arg(text.size())
                                           .arg(limit));
                 }
-                check(db.get(), sqlite3_bind_text16(insValues.get(), p + 1, text.utf16(),
-                                                    int(text.size() * 2), SQLITE_STATIC));
+                // The file stores UTF-8: converted here into one buffer per row, bound in place.
+                const size_t offset = utf8.size();
+                appendUtf8(utf8, text);
+                pending.push_back({p + 1, offset, utf8.size() - offset});
+            }
+            for (const Pending& b : pending) {
+                check(db.get(),
+                      sqlite3_bind_text(insValues.get(), b.parameter, utf8.data() + b.offset,
+                                        int(b.length), SQLITE_STATIC));
             }
             insValues.step();
             insValues.reset();
