@@ -30,6 +30,7 @@ py=/usr/bin/python3
 results=$here/results
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'echo "run_all.sh: a step failed at line $LINENO" >&2' ERR
 samples=$work/samples.txt
 : >"$samples"
 
