@@ -50,14 +50,19 @@ public:
     }
 
 private:
+    // The texts share the staged row's storage (no copy): they live only while the flow
+    // checks this row, and tests keep no value beyond their run.
     QString read(int column) const {
         const QStringView raw = row_.value(column);
-        if (!check_.numeric_[size_t(column)]) return raw.toString();
+        if (!check_.numeric_[size_t(column)]) return QString::fromRawData(raw.data(), raw.size());
         // A number in the regional form becomes the plain form: the decimal separator a point.
         const QStringView t = trimmedView(raw);
-        if (t.isEmpty() || !context_.regional.toFloat(t)) return raw.toString();
+        const QChar separator = context_.regional.decimalSeparator();
+        if (t.isEmpty() || separator == u'.' || !t.contains(separator) ||
+            !context_.regional.toFloat(t))
+            return QString::fromRawData(raw.data(), raw.size());
         QString plain = t.toString();
-        plain.replace(context_.regional.decimalSeparator(), u'.');
+        plain.replace(separator, u'.');
         return plain;
     }
 

@@ -106,6 +106,7 @@ Vocabularies::Vocabularies(const QList<Table>& tables) : tables_(tables) {
             for (const QStringList& row : t.rows) {
                 if (row.isEmpty() || row[0].isEmpty()) continue;
                 set.insert(f.ignoreCase ? row[0].toLower() : row[0]);
+                if (f.ignoreCase) exact_[int(f.vocabulary)].insert(row[0]);
                 list.append(row[0]);
             }
         }
@@ -122,7 +123,10 @@ bool Vocabularies::contains(Vocabulary vocabulary, QStringView value) const {
 bool Vocabularies::contains(Vocabulary vocabulary, const QString& value) const {
     const auto it = sets_.constFind(int(vocabulary));
     if (it == sets_.cend()) return false;
-    return it->contains(fileOf(vocabulary).ignoreCase ? value.toLower() : value);
+    if (!fileOf(vocabulary).ignoreCase) return it->contains(value);
+    // Most values are written as the vocabulary writes them: try that before folding case.
+    const auto exact = exact_.constFind(int(vocabulary));
+    return (exact != exact_.cend() && exact->contains(value)) || it->contains(value.toLower());
 }
 
 bool Vocabularies::isCountryCode(QStringView code) const {

@@ -59,6 +59,7 @@ private:
     QList<Table> tables_;
     QHash<int, QSet<QString>> sets_;
     QHash<int, QStringList> lists_;
+    QHash<int, QSet<QString>> exact_;            // case-insensitive vocabularies as written
     QHash<QString, QString> countryNames_;       // code -> short name
     QHash<QString, QSet<QString>> codesByName_;  // folded name -> codes
     QHash<QString, QSet<QString>> codesByExactName_;
