@@ -696,5 +696,19 @@ TEST_F(ImportWindow, AnExportThatCannotBeWrittenShowsTheExportMessage) {
     EXPECT_TRUE(t.shell.calls.isEmpty());
 }
 
+TEST_F(ImportWindow, AnExportWhoseSpreadsheetProgramDoesNotStartShowsTheExportMessage) {
+    setCleanSheet(1);
+    answerLogon();
+    t.shell.result = false;
+    runImport(main->btnDarwinCoreImportEnto, [](TfrmDarwinCoreImport& w) { w.Button2->click(); });
+    const QStringList plain = promptTexts(PromptKind::Plain);
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_TRUE(plain[0].startsWith(
+        QStringLiteral("These is error in export so please try again. Error = ")));
+    ASSERT_EQ(t.shell.calls.size(), 1);
+    EXPECT_EQ(t.shell.calls[0].program, QStringLiteral("Excel.exe"));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("PartialError_26.05.2024 09.41.07.xls")));
+}
+
 }  // namespace
 }  // namespace korvi
