@@ -61,6 +61,17 @@ void decodeUtf8(const unsigned char* data, qint64 size, std::vector<char16_t>& o
     char16_t* o = out.data();
     qint64 i = 0;
     while (i < size) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                for (int k = 0; k < 8; ++k) o[k] = data[i + k];
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char b = data[i];
         if (b < 0x80) {
             *o++ = b;
@@ -164,13 +175,14 @@ DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QC
         if (trimmedView(line).isEmpty()) continue;
         sink.beginRow(row);
         int field = 0;
-        qsizetype start = 0;
-        for (;;) {
-            const qsizetype at = line.indexOf(separator, start);
-            const qsizetype stop = at < 0 ? line.size() : at;
-            sink.cell(field++, trimmedView(line.sliced(start, stop - start)));
-            if (at < 0) break;
-            start = at + 1;
+        const char16_t* const first = text.data();
+        const char16_t* const last = first + text.size();
+        const char16_t cut = separator.unicode();
+        for (const char16_t* start = first;;) {
+            const char16_t* stop = std::find(start, last, cut);
+            sink.cell(field++, trimmedView(QStringView(start, stop - start)));
+            if (stop == last) break;
+            start = stop + 1;
         }
         sink.endRow();
         columns = std::max(columns, field);
