@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <map>
 
 #include "BenchSupport.h"
 #include "core/Environment.h"
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
             else if (m.dataType == QLatin1String("NUMBER"))
                 v = name.contains(QLatin1String("LATITUDE"))
                         ? QStringLiteral("59,%1").arg(r % 100000)
-                    : name == QLatin1String("YEAR")  ? QString::number(1950 + r % 70)
+                    : name == QLatin1String("YEAR")  ? QString::number(2010 + r % 10)
                     : name == QLatin1String("MONTH") ? QString::number(1 + r % 12)
                     : name == QLatin1String("DAY")   ? QString::number(1 + r % 28)
                                                      : QString::number(r % 1000);
@@ -126,7 +127,37 @@ int main(int argc, char** argv) {
                         .arg(m.columnName.left(8))
                         .arg(r % 977)
                         .left(m.dataLength.toInt());
-            if (name == QLatin1String("COUNTRYCODE")) v = QStringLiteral("NO");
+            // Values the schema's data-quality checks accept, so that the views hold what a
+            // clean import gives.
+            const QString isoDate = QStringLiteral("20%1-%2-%3")
+                                        .arg(10 + r % 10)
+                                        .arg(1 + r % 12, 2, 10, QLatin1Char('0'))
+                                        .arg(1 + r % 28, 2, 10, QLatin1Char('0'));
+            static const std::map<QString, QString> fixed = {
+                {QStringLiteral("COUNTRYCODE"), QStringLiteral("NO")},
+                {QStringLiteral("COUNTRY"), QStringLiteral("Norway")},
+                {QStringLiteral("BASISOFRECORD"), QStringLiteral("PreservedSpecimen")},
+                {QStringLiteral("GEODETICDATUM"), QStringLiteral("EPSG:4326")},
+                {QStringLiteral("SCIENTIFICNAME"), QStringLiteral("Carabus nemoralis")},
+                {QStringLiteral("GENUS"), QStringLiteral("Carabus")},
+                {QStringLiteral("SPECIFICEPITHET"), QStringLiteral("nemoralis")},
+                {QStringLiteral("INFRASPECIFICEPITHET"), QString()},
+                {QStringLiteral("TAXONRANK"), QStringLiteral("species")},
+                {QStringLiteral("TYPESTATUS"), QStringLiteral("holotype")},
+                {QStringLiteral("KINGDOM"), QStringLiteral("Animalia")},
+                {QStringLiteral("PHYLUM"), QStringLiteral("Arthropoda")},
+                {QStringLiteral("CLASS"), QStringLiteral("Insecta")},
+                {QStringLiteral("ORDER"), QStringLiteral("Coleoptera")},
+                {QStringLiteral("FAMILY"), QStringLiteral("Carabidae")},
+            };
+            if (const auto it = fixed.find(name); it != fixed.end()) v = it->second;
+            if (name == QLatin1String("EVENTDATE") || name == QLatin1String("DATEIDENTIFIED") ||
+                name == QLatin1String("MODIFIED"))
+                v = isoDate;
+            if (name == QLatin1String("DECIMALLONGITUDE"))
+                v = QStringLiteral("10,%1").arg(r % 1000);
+            if (name == QLatin1String("COORDINATEUNCERTAINTYINMETERS"))
+                v = QString::number(1 + r % 1000);
             sink.cell(int(c) + 1, v);
             line << csvField(v);
         }
@@ -168,6 +199,19 @@ int main(int argc, char** argv) {
     openResultViews(*session, schema, sets);
     const qint64 viewsEnd = total.nsecsElapsed();
     session->rollback();
+    // Which fields the schema's checks found wrong, so that the generated sheet can be kept clean.
+    std::map<QString, int> byField;
+    const int fieldColumn = sets.partial.columns.indexOf(QStringLiteral("FIELD_NAME"));
+    const int messageColumn = sets.partial.columns.indexOf(QStringLiteral("ERROR_MESSAGE"));
+    std::map<QString, QString> example;
+    for (const auto& r : sets.partial.rows) {
+        const QString field = fieldColumn >= 0 ? r[std::size_t(fieldColumn)].toString() : QString();
+        ++byField[field];
+        if (messageColumn >= 0) example[field] = r[std::size_t(messageColumn)].toString();
+    }
+    for (const auto& [field, n] : byField)
+        std::fprintf(stderr, "partial errors %s: %d (%s)\n", qUtf8Printable(field), n,
+                     qUtf8Printable(example[field]));
 
     std::printf("rows=%d cols=%d flow_ok=%d validated=%zu partial=%zu complete=%zu\n", rows,
                 int(chosen.size()) + 1, flowOk ? 1 : 0, sets.darwinCore.rows.size(),
