@@ -177,6 +177,8 @@ void Tfrmmain::buildToolBars() {
     cmbExcelSheetName = new QComboBox(bar1);
     cmbExcelSheetName->setObjectName(QStringLiteral("cmbExcelSheetName"));
     cmbExcelSheetName->setEditable(true);
+    // Typed text must not become a sheet of its own: the list holds exactly the workbook's sheets.
+    cmbExcelSheetName->setInsertPolicy(QComboBox::NoInsert);
     cmbExcelSheetName->setFixedWidth(219);
     bar1->addWidget(cmbExcelSheetName);
     connect(cmbExcelSheetName, qOverload<int>(&QComboBox::activated), this,

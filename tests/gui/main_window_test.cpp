@@ -56,6 +56,7 @@ TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
     for (const char* name : {"Label5", "Label2", "LabelMaxSheetCount"})
         EXPECT_FALSE(w.findChild<QLabel*>(QString::fromLatin1(name))->isEnabled()) << name;
 
+    EXPECT_EQ(w.cmbExcelSheetName->insertPolicy(), QComboBox::NoInsert);
     EXPECT_TRUE(w.chkbHideEmptyColumns->isChecked());
     EXPECT_EQ(w.chkbHideEmptyColumns->text(), QStringLiteral("Hide empty data columns "));
     EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("1"));
