@@ -26,6 +26,7 @@
 #include "app/MainWindow.h"
 #include "app/StringGrid.h"
 #include "core/InputTable.h"
+#include "import/Logon.h"
 #include "import/Session.h"
 #include "import/gui/DarwinCoreImport.h"
 #include "import/gui/LogonDialog.h"
@@ -178,6 +179,17 @@ protected:
         return d.rows.at(0).at(0).toLongLong();
     }
 
+    // The progress steps the import recorded, in order.
+    QStringList progressSteps() {
+        auto session = createSession(database);
+        session->logOn(kUser, kPassword, database);
+        const Dataset d = session->select(QStringLiteral(
+            "select STEP_NAME from KORVI_IMPORT_PROGRESS.import_progress order by STEP_ID"));
+        QStringList out;
+        for (const auto& row : d.rows) out.append(row.at(0).toString());
+        return out;
+    }
+
     QString readLog() {
         QFile file(QStringLiteral("ImporterErrorLog.txt"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -219,8 +231,16 @@ TEST_F(ImportWindow, ACleanSheetIsValidatedCommittedAndSeenByTheNextImport) {
     EXPECT_TRUE(t.prompt.shown.isEmpty()) << t.prompt.texts().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(dialogShown.size(), 1u);
     EXPECT_EQ(count(QStringLiteral("temp_import_values")), 3);
-    EXPECT_EQ(count(QStringLiteral("V_ECHO_DARWINCORE")), 0)
-        << "committed rows leave the validated view";
+    EXPECT_EQ(count(QStringLiteral("specimen")), 3);  // Commit stored the validated rows
+    EXPECT_EQ(LogonHistory().entries(), QStringList({kUser + QLatin1Char('@') + database}));
+    EXPECT_EQ(
+        progressSteps(),
+        QStringList({"Start of import.", "Check column names and data type of input file.",
+                     "Delete temp_import_values values.",
+                     "Start inserting values from Excel sheet to temp_import_values table.",
+                     "Start PKG_EXECUTION_FLOW.EXECUTION_STEPS.", "Open CompleteError dataset.",
+                     "Open PartialError dataset.", "Open DarwinCore dataset.",
+                     "Order of tabs to show data.", "End of import."}));
 
     // The same rows again: the schema sees them stored, the execution flow fails, and the
     // window shows the complete errors with both buttons disabled.
@@ -237,6 +257,11 @@ TEST_F(ImportWindow, ACleanSheetIsValidatedCommittedAndSeenByTheNextImport) {
                                   "re-import data.")}));
     // The staged rows stay committed; the flow's work is rolled back.
     EXPECT_EQ(count(QStringLiteral("temp_import_values")), 3);
+    const QStringList steps = progressSteps();
+    ASSERT_EQ(steps.size(), 11);
+    EXPECT_EQ(steps[4], QStringLiteral("Start PKG_EXECUTION_FLOW.EXECUTION_STEPS."));
+    EXPECT_EQ(steps[5], QStringLiteral("Rollbck for main error and end of import."));
+    EXPECT_EQ(steps[10], QStringLiteral("End of import."));
 }
 
 TEST_F(ImportWindow, MissingAndExtraColumnsStopBeforeAnythingIsStaged) {
@@ -270,6 +295,8 @@ TEST_F(ImportWindow, MissingAndExtraColumnsStopBeforeAnythingIsStaged) {
     EXPECT_EQ(t.shell.calls[0].program, QStringLiteral("Notepad.exe"));
     EXPECT_EQ(t.shell.calls[0].parameters, QStringLiteral("\"ImporterErrorLog.txt\""));
     EXPECT_EQ(count(QStringLiteral("temp_import_values")), 2);
+    EXPECT_EQ(progressSteps(),
+              QStringList({"Start of import.", "Check column names and data type of input file."}));
 }
 
 class ImportWindowUs : public ImportWindow {
@@ -542,6 +569,7 @@ TEST_F(ImportWindow, ACancelledLogonSendsNothing) {
     EXPECT_EQ(dialogShown.size(), 1u);
     EXPECT_TRUE(t.prompt.shown.isEmpty());
     EXPECT_FALSE(QFile::exists(QStringLiteral("ImporterErrorLog.txt")));
+    EXPECT_TRUE(progressSteps().isEmpty());
     EXPECT_EQ(count(QStringLiteral("temp_import_values")), 0);
 }
 
