@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -56,7 +57,6 @@ TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
     for (const char* name : {"Label5", "Label2", "LabelMaxSheetCount"})
         EXPECT_FALSE(w.findChild<QLabel*>(QString::fromLatin1(name))->isEnabled()) << name;
 
-    EXPECT_EQ(w.cmbExcelSheetName->insertPolicy(), QComboBox::NoInsert);
     EXPECT_TRUE(w.chkbHideEmptyColumns->isChecked());
     EXPECT_EQ(w.chkbHideEmptyColumns->text(), QStringLiteral("Hide empty data columns "));
     EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("1"));
@@ -187,6 +187,15 @@ TEST(MainWindow, AboutBoxShowsTheVersionWithABlankOnEachSideAndClosesOnAClick) {
     QTimer::singleShot(0, &about, [&] { ++shown; about.close(); });
     w.mnuShowAbout->trigger();
     EXPECT_EQ(shown, 2);
+}
+
+TEST(MainWindow, TextTypedInTheSheetNameBoxNeverBecomesASheet) {
+    test::TestEnvironment environment;
+    Tfrmmain w;
+    w.cmbExcelSheetName->lineEdit()->setText(QStringLiteral("Sheet9"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w.cmbExcelSheetName->lineEdit(), &enter);
+    EXPECT_EQ(w.cmbExcelSheetName->count(), 0);
 }
 
 TEST(MainWindow, LoadedCommandsEnableTheImportAndSqlCommands) {
