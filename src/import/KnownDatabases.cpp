@@ -3,15 +3,14 @@
 #include <QSettings>
 
 #include "core/Trim.h"
+#include "import/UserSettings.h"
 
 namespace korvi {
 
 const char* const KnownDatabases::kKey = "Software/KORVI/DARWIN_CORE_IMPORT_ENT/KnownDatabases";
 
 KnownDatabases::KnownDatabases(QSettings* settings)
-    : owned_(settings ? nullptr
-                      : std::make_unique<QSettings>(QStringLiteral("KORVI"),
-                                                    QStringLiteral("DARWIN_CORE_IMPORT_ENT"))),
+    : owned_(settings ? nullptr : userSettings()),
       settings_(settings ? settings : owned_.get()) {}
 
 KnownDatabases::~KnownDatabases() = default;

@@ -4,6 +4,7 @@
 
 #include "core/Prompt.h"
 #include "import/Session.h"
+#include "import/UserSettings.h"
 
 namespace korvi {
 
@@ -12,16 +13,6 @@ const char* const LogonHistory::kGroup = "Software/KORVI/DARWIN_CORE_IMPORT_ENT/
 namespace {
 
 const QString kEntriesKey = QStringLiteral("Entries");
-
-std::unique_ptr<QSettings> userSettings() {
-#ifdef Q_OS_WIN
-    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER"),
-                                       QSettings::NativeFormat);
-#else
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral("KORVI"), QStringLiteral("Importer"));
-#endif
-}
 
 }  // namespace
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QSettings>
+#include <memory>
+
+namespace korvi {
+
+// The user's own settings store, whose keys are full paths: the registry below HKEY_CURRENT_USER
+// on Windows ("Software/KORVI/DARWIN_CORE_IMPORT_ENT/..." lands in
+// HKCU\Software\KORVI\DARWIN_CORE_IMPORT_ENT\...), an ini file in the user's configuration
+// folder elsewhere.
+std::unique_ptr<QSettings> userSettings();
+
+}  // namespace korvi
