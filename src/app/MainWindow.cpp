@@ -294,8 +294,13 @@ void Tfrmmain::setStatusPanel(int index, const QString& text) {
 }
 
 void Tfrmmain::placePleaseWait() {
-    // Over the middle of the client area, as at the design size.
-    const QRect client = centralWidget() ? centralWidget()->geometry() : rect();
+    // Over the middle of the client area (between the tool bars and the status bar), whether
+    // or not the grid is shown yet.
+    int top = menuBar()->geometry().bottom();
+    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (toolBarArea(bar) == Qt::TopToolBarArea && bar->isVisible()) top = std::max(top, bar->geometry().bottom());
+    const int bottom = statusBar()->isVisible() ? statusBar()->geometry().top() : height();
+    const QRect client(0, top, width(), std::max(0, bottom - top));
     pnlPleaseWait->move(client.center() - QPoint(pnlPleaseWait->width() / 2, pnlPleaseWait->height() / 2));
 }
 

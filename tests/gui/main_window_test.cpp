@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -213,9 +214,15 @@ TEST(MainWindow, LoadedCommandsEnableTheImportAndSqlCommands) {
 TEST(MainWindow, PleaseWaitShowsAndHides) {
     test::TestEnvironment environment;
     Tfrmmain w;
+    w.resize(1200, 700);
     w.show();
     w.setPleaseWaitVisible(true);
     EXPECT_TRUE(w.pleaseWaitVisible());
+    // Centred in the client area even before a sheet is loaded (the grid still hidden).
+    const QRect panel = w.pnlPleaseWait->geometry();
+    EXPECT_NEAR(panel.center().x(), w.width() / 2, 2);
+    EXPECT_GT(panel.top(), w.findChild<QToolBar*>(QStringLiteral("ToolBar2"))->geometry().bottom());
+    EXPECT_LT(panel.bottom(), w.statusBar()->geometry().top());
     w.setPleaseWaitVisible(false);
     EXPECT_FALSE(w.pleaseWaitVisible());
 }
