@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "localdb/Sqlite.h"
+#include "localdb/bdq/ValidationSchema.h"
 
 namespace korvi::localdb {
 
@@ -239,6 +240,10 @@ void createSchema(sqlite3* db) {
         execQ(db, QStringLiteral("CREATE VIEW V_ECHO_DARWINCORE AS SELECT %1 FROM validated_rows "
                                  "ORDER BY COLLECTION_ID, ROW_SEQ")
                       .arg(viewCols.join(u", ")));
+        // The validation profiles and vocabularies belong to the file from the start, so that
+        // curators can edit them before the first import and no rollback of an import takes
+        // them away.
+        korvi::bdq::createValidationSchema(db);
         exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

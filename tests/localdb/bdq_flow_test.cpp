@@ -332,6 +332,95 @@ TEST_F(BdqFlowTest, ProfilesAreDataThatChangeTheOutcome) {
     EXPECT_TRUE(errorLog().empty());
 }
 
+// Another connection's view of the file, as a curator's tool has it.
+qint64 countInFile(const QString& file, const char* sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+        n = sqlite3_column_int64(q, 0);
+    else
+        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return n;
+}
+
+TEST_F(BdqFlowTest, ProfilesAreInTheFileFromTheFirstLogonAndSurviveARolledBackImport) {
+    // Before any import: the profiles and vocabularies are there, seeded, and can be edited.
+    EXPECT_EQ(countInFile(file, "SELECT count(*) FROM bdq_profile_test"),
+              qint64(korvi::bdq::defaultProfileTests().size()));
+    EXPECT_EQ(countInFile(file, "SELECT count(*) FROM bdq_profile_parameter"),
+              qint64(korvi::bdq::defaultProfileParameters().size()));
+    EXPECT_GT(countInFile(file, "SELECT count(*) FROM vocab_epsg_geodetic"), 0);
+    curate(
+        "UPDATE bdq_profile_parameter SET VALUE = '2469' WHERE COLLECTION_ID = 5 AND "
+        "LABEL = 'VALIDATION_MAXELEVATION_INRANGE'");
+
+    // The first import runs with the curated limit and is rolled back ...
+    const Row high = with(validRow("2", "A"), "maximumElevationInMeters", "2500");
+    engine.execute(u"delete KORVI_DARWIN_CORE_IMPORT.temp_import_values");
+    engine.execute(stagingBlock({high}, 5));
+    engine.execute(u"begin KORVI_DARWIN_CORE_IMPORT.PKG_EXECUTION_FLOW.EXECUTION_STEPS(5); end;");
+    ASSERT_EQ(errorLog().size(), 1u);
+    EXPECT_TRUE(errorLog()[0].message.contains(u"2469"));
+    engine.rollback();
+
+    // ... and the tables, the seed rows and the curator's change are all still there.
+    EXPECT_EQ(countInFile(file, "SELECT count(*) FROM bdq_profile_test"),
+              qint64(korvi::bdq::defaultProfileTests().size()));
+    EXPECT_EQ(countInFile(file,
+                          "SELECT count(*) FROM bdq_profile_parameter WHERE COLLECTION_ID = 5 AND "
+                          "LABEL = 'VALIDATION_MAXELEVATION_INRANGE' AND VALUE = '2469'"),
+              1);
+    EXPECT_GT(countInFile(file, "SELECT count(*) FROM vocab_epsg_geodetic"), 0);
+    ASSERT_TRUE(import({high}, 5));
+    ASSERT_EQ(errorLog().size(), 1u);
+    EXPECT_TRUE(errorLog()[0].message.contains(u"2469"));
+}
+
+// A file made before the validation tables belonged to the schema gets them from the flow.
+TEST(BdqSchemaUpgrade, AFileWithoutValidationTablesGetsThemFromTheFlow) {
+    test::TestEnvironment env;
+    const QString file = env.path(QStringLiteral("old.db"));
+    { Engine fresh{file}; }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        QString drop;
+        sqlite3_stmt* q = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
+                                     "(name LIKE 'bdq%' OR name LIKE 'vocab%')",
+                                     -1, &q, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(q) == SQLITE_ROW)
+            drop += QStringLiteral("DROP TABLE %1;")
+                        .arg(QString::fromUtf8(
+                            reinterpret_cast<const char*>(sqlite3_column_text(q, 0))));
+        sqlite3_finalize(q);
+        ASSERT_FALSE(drop.isEmpty());
+        ASSERT_EQ(sqlite3_exec(db, drop.toUtf8().constData(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(countInFile(file,
+                          "SELECT count(*) FROM sqlite_schema WHERE name = "
+                          "'bdq_profile_test'"),
+              0);
+    Engine engine{file};
+    engine.execute(stagingBlock({with(validRow("2", "A"), "geodeticDatum", "EPSG:5105")}, 2));
+    engine.execute(u"begin KORVI_DARWIN_CORE_IMPORT.PKG_EXECUTION_FLOW.EXECUTION_STEPS(2); end;");
+    const ResultSet log =
+        engine.select(u"select * from KORVI_DARWIN_CORE_IMPORT.V_ECHO_ERROR_LOG t");
+    ASSERT_EQ(log.rows.size(), 1u);
+    EXPECT_EQ(log.rows[0][1].toString(), QStringLiteral("geodeticDatum"));
+    engine.commit();
+    EXPECT_EQ(countInFile(file, "SELECT count(*) FROM bdq_profile_test"),
+              qint64(korvi::bdq::defaultProfileTests().size()));
+}
+
 TEST_F(BdqFlowTest, AProfileNamingAnUnknownTestStopsTheFlow) {
     ASSERT_TRUE(import({}, 6));
     curate("INSERT INTO bdq_profile_test VALUES(6, 'VALIDATION_NO_SUCH_TEST')");

@@ -72,6 +72,7 @@ private:
 };
 
 void ValidationCheck::prepare(const localdb::FlowContext& context) {
+    // Files made before the validation tables were part of the schema get them here.
     createValidationSchema(context.db);
     vocabularies_ = std::make_unique<Vocabularies>(loadVocabularies(context.db));
     context_.vocabularies = vocabularies_.get();
