@@ -553,7 +553,7 @@ TEST(WorkbookReader, MutatedPartsFailCleanly) {
                     target.resize(pos);
                     break;
             }
-            if (target.empty()) target = "<";
+            if (target.empty()) target.assign(1, '<');
         }
         const QString path = dir.filePath(QStringLiteral("fuzz%1.xlsx").arg(i));
         writeXlsx(path, s, t);
