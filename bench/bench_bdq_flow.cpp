@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     StagingBatch batch;
     QString call;
     for (int r = 0; r < rows; ++r) {
-        call.clear();
+        call.resize(0);
         const QStringList& line = sheet[size_t(r)];
         builder.append(call, [&](int c) { return QStringView(line[c]); });
         batch.append(call);

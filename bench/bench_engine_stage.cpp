@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     qint64 commitNs = 0;
     double sendCpu = 0;
     for (int r = 0; r < rows; ++r) {
-        call.clear();
+        call.resize(0);
         const QStringList& line = sheet[size_t(r)];
         builder.append(call, [&](int c) { return QStringView(line[c]); });
         batch.append(call);

@@ -21,7 +21,7 @@ void stageRows(const InputTable& table, const RowCallBuilder& builder, StagingTa
     StagingBatch batch;
     QString call;
     for (int row = 1; row <= lastRow; ++row) {
-        call.clear();
+        call.resize(0);  // keeps the storage of the last call
         builder.append(call, [&](int col) { return table.cellView(col, row); });
         batch.append(call);
         if (batch.full()) {

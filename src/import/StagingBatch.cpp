@@ -2,8 +2,33 @@
 
 namespace korvi {
 
+namespace {
+
+// Whether the text holds a CR or LF; looked for in blocks, as most texts hold neither.
+bool hasLineBreak(QStringView text) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        bool any = false;
+        for (int j = 0; j < 16; ++j) any |= p[i + j] <= u'\r';
+        if (any) break;
+    }
+    for (; i < n; ++i) {
+        if (p[i] == u'\r' || p[i] == u'\n') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void StagingBatch::append(QStringView text) {
     static const QString crlf = QStringLiteral("\r\n");
+    if (!hasLineBreak(text)) {
+        text_ += text;
+        text_ += crlf;
+        return;
+    }
     qsizetype from = 0;
     const qsizetype n = text.size();
     bool endsWithBreak = false;

@@ -15,7 +15,8 @@ public:
     static constexpr qsizetype kSendThreshold = 25000;
 
     void append(QStringView text);
-    void clear() { text_.clear(); }
+    // Empties the batch; its storage is kept for the next one.
+    void clear() { text_.resize(0); }
 
     const QString& text() const { return text_; }
     qsizetype length() const { return text_.size(); }

@@ -115,11 +115,37 @@ void eventStartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
 }
 
-// korvi_utm(text, part): zone (0), easting (1) or northing (2) of "32V 597000 6643000" (the
-// zone may also be written "32 V").
-void utmFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    ArgText holder;
-    const QStringView t = argText(argv[0], holder);
+// The parts of "32V 597000 6643000" (the zone may also be written "32 V"); ok is false when
+// the text is no such coordinate.
+struct UtmParts {
+    bool ok = false;
+    QString zone;  // upper case
+    double x = 0;
+    double y = 0;
+};
+
+// A coordinate: a number that is not negative, with a point or a comma as decimal separator.
+std::optional<double> utmCoordinate(QStringView v) {
+    // Plain digits (the usual form) are read exactly without the general reader.
+    if (!v.isEmpty() && v.size() <= 15) {
+        qint64 whole = 0;
+        bool digits = true;
+        for (const QChar c : v) {
+            if (c.unicode() < u'0' || c.unicode() > u'9') {
+                digits = false;
+                break;
+            }
+            whole = whole * 10 + (c.unicode() - u'0');
+        }
+        if (digits) return double(whole);
+    }
+    bool ok = false;
+    const double d = v.toString().replace(u',', u'.').toDouble(&ok);
+    return ok && d >= 0 ? std::optional<double>(d) : std::nullopt;
+}
+
+UtmParts parseUtm(QStringView t) {
+    UtmParts out;
     QList<QStringView> parts;
     for (const QStringView p : t.tokenize(u' ', Qt::SkipEmptyParts)) parts.append(p);
     QString zone;
@@ -137,24 +163,42 @@ void utmFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
         const char16_t band = z.back().toUpper().unicode();
         return band >= u'C' && band <= u'X' && band != u'I' && band != u'O';
     };
-    const auto coordinate = [](QStringView v) {
-        bool ok = false;
-        const double d = v.toString().replace(u',', u'.').toDouble(&ok);
-        return ok && d >= 0 ? std::optional<double>(d) : std::nullopt;
-    };
-    if (parts.size() != 3 || !isZone(zone)) {
-        sqlite3_result_null(ctx);
-        return;
+    if (parts.size() != 3 || !isZone(zone)) return out;
+    const auto x = utmCoordinate(parts[1]);
+    const auto y = utmCoordinate(parts[2]);
+    if (!x || !y) return out;
+    out.ok = true;
+    out.zone = zone.toUpper();
+    out.x = *x;
+    out.y = *y;
+    return out;
+}
+
+// korvi_utm(text, part): zone (0), easting (1) or northing (2) of a UTM coordinate. The three
+// parts of a row are asked for one after the other, so the last text read is kept.
+void utmFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    thread_local QByteArray lastText;
+    thread_local UtmParts last;
+    const char* raw = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    UtmParts parsed;
+    const UtmParts* parts = &parsed;
+    if (raw) {
+        const QByteArrayView text(raw, sqlite3_value_bytes(argv[0]));
+        if (lastText.isNull() || lastText != text) {
+            ArgText holder;
+            last = parseUtm(argText(argv[0], holder));
+            lastText = text.toByteArray();
+            if (lastText.isNull()) lastText = QByteArray("", 0);
+        }
+        parts = &last;
     }
-    const auto x = coordinate(parts[1]);
-    const auto y = coordinate(parts[2]);
     const int part = sqlite3_value_int(argv[1]);
-    if (!x || !y)
+    if (!parts->ok)
         sqlite3_result_null(ctx);
     else if (part == 0)
-        resultText(ctx, zone.toUpper());
+        resultText(ctx, parts->zone);
     else
-        sqlite3_result_double(ctx, part == 1 ? *x : *y);
+        sqlite3_result_double(ctx, part == 1 ? parts->x : parts->y);
 }
 
 // korvi_digits(text): the digits of the text as a number (NULL when none or more than 15).

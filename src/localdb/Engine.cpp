@@ -812,9 +812,11 @@ ResultSet Engine::select(QStringView sql) {
                     row[size_t(c)] = QVariant(sqlite3_column_double(raw, c));
                     break;
                 case SQLITE_TEXT: {
-                    const QString text = QString::fromUtf16(
-                        static_cast<const char16_t*>(sqlite3_column_text16(raw, c)),
-                        sqlite3_column_bytes16(raw, c) / 2);
+                    // The file holds UTF-8: one conversion, straight into the string.
+                    const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+                    const int bytes = sqlite3_column_bytes(raw, c);
+                    const QString text =
+                        bytes == 0 ? QString::fromUtf16(u"", 0) : QString::fromUtf8(utf8, bytes);
                     if (isDate[size_t(c)]) {
                         const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
                         row[size_t(c)] = date.isValid() ? QVariant(date) : QVariant(text);

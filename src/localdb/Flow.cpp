@@ -155,11 +155,26 @@ QStringView FlowRow::value(int column) const {
     if (!fetched_[c]) {
         fetched_[c] = 1;
         if (statement_) {
-            const void* p = sqlite3_column_text16(statement_, firstColumn_ + column);
-            views_[c] =
-                p ? QStringView(static_cast<const char16_t*>(p),
-                                sqlite3_column_bytes16(statement_, firstColumn_ + column) / 2)
-                  : QStringView();
+            // The file holds UTF-8: widened here into the column's own buffer, which keeps its
+            // storage from row to row, rather than converted and copied by the engine.
+            const auto* p = sqlite3_column_text(statement_, firstColumn_ + column);
+            if (!p) {
+                views_[c] = QStringView();
+            } else {
+                const int n = sqlite3_column_bytes(statement_, firstColumn_ + column);
+                bool ascii = true;
+                for (int i = 0; i < n && ascii; ++i) ascii = p[i] < 0x80;
+                QString& buffer = widened_[c];
+                if (ascii) {
+                    buffer.resize(n);
+                    char16_t* out = reinterpret_cast<char16_t*>(buffer.data());
+                    for (int i = 0; i < n; ++i) out[i] = char16_t(p[i]);
+                } else {
+                    buffer = QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+                }
+                // An empty text stays an empty text (not NULL).
+                views_[c] = n == 0 ? QStringView(u"", 0) : QStringView(buffer);
+            }
         }
     }
     return views_[c];
@@ -175,6 +190,7 @@ void FlowRow::reset(sqlite3_stmt* statement, int firstColumn, qint64 rowSeq, qin
     const size_t n = stagingColumns().size();
     views_.assign(n, QStringView());
     fetched_.assign(n, 0);
+    if (widened_.size() != n) widened_.resize(n);
 }
 
 void FlowRow::assign(qint64 rowSeq, qint64 excelRow, int collectionId,

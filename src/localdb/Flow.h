@@ -57,6 +57,8 @@ private:
     qint64 excelRow_ = 0;
     int collectionId_ = 0;
     std::vector<QString> owned_;
+    // Per column: the value widened from the file's UTF-8, reused from row to row.
+    mutable std::vector<QString> widened_;
     mutable std::vector<QStringView> views_;
     mutable std::vector<char> fetched_;
 };

@@ -251,6 +251,48 @@ TEST_F(BdqFlowTest, AFieldWithAnErrorIsLeftOutOfTheValidatedRow) {
     EXPECT_EQ(validated(2, "DATUM")->toString(), "EPSG:4326");
 }
 
+// Each row's UTM coordinate is read for itself, also when neighbouring rows repeat or lack one.
+TEST_F(BdqFlowTest, UtmPartsAreReadPerRow) {
+    struct Case {
+        const char* coordinates;
+        QVariant zone;  // null: no UTM parts
+        double x;
+        double y;
+    };
+    const Case cases[] = {
+        {"32V 597000 6643000", QStringLiteral("32V"), 597000, 6643000},
+        {"33 w 412345,5 7012345.25", QStringLiteral("33W"), 412345.5, 7012345.25},
+        {"32V 597000", QVariant(), 0, 0},
+        {"32V 597000 6643000", QStringLiteral("32V"), 597000, 6643000},
+        {"32V -5 6643000", QVariant(), 0, 0},
+        {"32V 0597000 6643000.0", QStringLiteral("32V"), 597000, 6643000},
+        {"31X 1e3 2000", QStringLiteral("31X"), 1000, 2000},
+    };
+    QList<Row> rows;
+    int excelRow = 2;
+    for (const Case& c : cases) {
+        const QString n = QString::number(excelRow++);
+        rows << with(with(validRow(n, QStringLiteral("U-") + n), "verbatimCoordinateSystem", "UTM"),
+                     "verbatimCoordinates", QString::fromUtf8(c.coordinates));
+    }
+    ASSERT_TRUE(import(rows, 2));
+    excelRow = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coordinates);
+        const qint64 r = excelRow++;
+        ASSERT_TRUE(validated(r, "ZONE").has_value());
+        if (c.zone.isNull()) {
+            EXPECT_TRUE(validated(r, "ZONE")->isNull());
+            EXPECT_TRUE(validated(r, "UTM_X")->isNull());
+            EXPECT_TRUE(validated(r, "UTM_Y")->isNull());
+            continue;
+        }
+        EXPECT_EQ(validated(r, "ZONE")->toString(), c.zone.toString());
+        EXPECT_EQ(validated(r, "UTM_X")->toDouble(), c.x);
+        EXPECT_EQ(validated(r, "UTM_Y")->toDouble(), c.y);
+    }
+}
+
 TEST_F(BdqFlowTest, RowsThatCannotBeSpecimenRecordsGiveRowErrorsAndNoValidatedRow) {
     struct Case {
         const char* what;

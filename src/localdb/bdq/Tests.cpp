@@ -262,6 +262,7 @@ TestDefinition numberInRange(const QString& label, const QString& term, const QS
     t.label = label;
     t.actedUpon = {term};
     t.parameters = {{minName, minDefault}, {maxName, maxDefault}};
+    const QString ok = term + QStringLiteral(" is in range");
     t.body = [=](const Record& r, const ParameterValues& p, const Context&) {
         const QString v = r.value(term);
         if (isEmptyValue(v)) return emptyTerm(term);
@@ -273,7 +274,7 @@ TestDefinition numberInRange(const QString& label, const QString& term, const QS
         const auto hi = p.number(maxName);
         if (!lo || !hi)
             return prerequisites(QStringLiteral("The range parameters are not numbers"));
-        if (*n >= *lo && *n <= *hi) return compliant(term + QStringLiteral(" is in range"));
+        if (*n >= *lo && *n <= *hi) return compliant(ok);
         return notCompliant(QStringLiteral("%1 = %2 is outside the range %3 to %4")
                                 .arg(term, trimmed(v), p.value(minName), p.value(maxName)));
     };
@@ -333,10 +334,11 @@ TestDefinition dateStandard(const QString& label, const QString& term) {
     TestDefinition t;
     t.label = label;
     t.actedUpon = {term};
+    const QString ok = term + QStringLiteral(" is a valid ISO 8601 date");
     t.body = [=](const Record& r, const ParameterValues&, const Context&) {
         const QString v = r.value(term);
         if (isEmptyValue(v)) return emptyTerm(term);
-        if (parseIsoDate(v)) return compliant(term + QStringLiteral(" is a valid ISO 8601 date"));
+        if (parseIsoDate(v)) return compliant(ok);
         return notCompliant(QStringLiteral("%1 \"%2\" is not a valid ISO 8601 date, such as "
                                            "1963-03-08, 1963-03 or 1963-03-08/1963-03-10")
                                 .arg(term, trimmed(v)));
@@ -382,9 +384,7 @@ TestDefinition integerStandard(const QString& label, const QString& term, int lo
         const QString v = r.value(term);
         if (isEmptyValue(v)) return emptyTerm(term);
         const auto n = integer(v);
-        if (n && *n >= lo && *n <= hi)
-            return compliant(
-                QStringLiteral("%1 is a whole number from %2 to %3").arg(term).arg(lo).arg(hi));
+        if (n && *n >= lo && *n <= hi) return compliant(ok);
         return notCompliant(QStringLiteral("%1 \"%2\" is not a whole number from %3 to %4")
                                 .arg(term, trimmed(v))
                                 .arg(lo)
@@ -503,10 +503,11 @@ Response eventConsistent(const Record& r) {
     const QDate a = date->firstDay(), b = date->lastDay();
     const DatePrecision precision = date->precision();
     QStringList wrong, expected;
-    auto check = [&](int i, bool fine, const QString& expectation) {
+    // The expectation is written only for a term that disagrees.
+    auto check = [&](int i, bool fine, auto&& expectation) {
         if (isEmptyValue(values[i]) || fine) return;
         wrong << QStringLiteral("%1 %2").arg(names[i], trimmed(values[i]));
-        expected << expectation;
+        expected << expectation();
     };
     auto is = [&](int i, qint64 expected) {
         const auto n = integer(values[i]);
@@ -515,22 +516,28 @@ Response eventConsistent(const Record& r) {
     // What each term would have to hold, or why it cannot hold anything.
     const bool oneYear = a.year() == b.year();
     const bool oneMonth = oneYear && a.month() == b.month();
-    check(0, oneYear && is(0, a.year()),
-          oneYear ? QStringLiteral("year %1").arg(a.year()) : QStringLiteral("no single year"));
-    check(1, precision >= DatePrecision::Month && oneMonth && is(1, a.month()),
-          precision >= DatePrecision::Month && oneMonth ? QStringLiteral("month %1").arg(a.month())
-                                                        : QStringLiteral("no single month"));
-    check(2, precision >= DatePrecision::Day && a == b && is(2, a.day()),
-          precision >= DatePrecision::Day && a == b ? QStringLiteral("day %1").arg(a.day())
-                                                    : QStringLiteral("no single day"));
-    check(3, date->start.precision >= DatePrecision::Day && is(3, a.dayOfYear()),
-          date->start.precision >= DatePrecision::Day
-              ? QStringLiteral("start day of year %1").arg(a.dayOfYear())
-              : QStringLiteral("no start day"));
-    check(4, date->end.precision >= DatePrecision::Day && is(4, b.dayOfYear()),
-          date->end.precision >= DatePrecision::Day
-              ? QStringLiteral("end day of year %1").arg(b.dayOfYear())
-              : QStringLiteral("no end day"));
+    check(0, oneYear && is(0, a.year()), [&] {
+        return oneYear ? QStringLiteral("year %1").arg(a.year()) : QStringLiteral("no single year");
+    });
+    check(1, precision >= DatePrecision::Month && oneMonth && is(1, a.month()), [&] {
+        return precision >= DatePrecision::Month && oneMonth
+                   ? QStringLiteral("month %1").arg(a.month())
+                   : QStringLiteral("no single month");
+    });
+    check(2, precision >= DatePrecision::Day && a == b && is(2, a.day()), [&] {
+        return precision >= DatePrecision::Day && a == b ? QStringLiteral("day %1").arg(a.day())
+                                                         : QStringLiteral("no single day");
+    });
+    check(3, date->start.precision >= DatePrecision::Day && is(3, a.dayOfYear()), [&] {
+        return date->start.precision >= DatePrecision::Day
+                   ? QStringLiteral("start day of year %1").arg(a.dayOfYear())
+                   : QStringLiteral("no start day");
+    });
+    check(4, date->end.precision >= DatePrecision::Day && is(4, b.dayOfYear()), [&] {
+        return date->end.precision >= DatePrecision::Day
+                   ? QStringLiteral("end day of year %1").arg(b.dayOfYear())
+                   : QStringLiteral("no end day");
+    });
     if (wrong.isEmpty())
         return compliant(QStringLiteral("The date terms agree with dwc:eventDate"));
     return notCompliant(QStringLiteral("%1 do not agree with dwc:eventDate %2, which gives %3")
