@@ -125,6 +125,16 @@ TEST(StagingBatch, KeepsLinesAndReadsThemBackWithCrLf) {
         {{QStringLiteral("x\n")}, QStringLiteral("x\r\n")},
         {{QStringLiteral("\n")}, QStringLiteral("\r\n")},
         {{QString()}, QStringLiteral("\r\n")},
+        // Longer texts, whose breaks lie beyond the first few characters or come after other
+        // control characters.
+        {{QStringLiteral("0123456789abcdefghij\nthe rest of the line")},
+         QStringLiteral("0123456789abcdefghij\r\nthe rest of the line\r\n")},
+        {{QStringLiteral("\t1234567890123456789012345678901234567890\r\nZ")},
+         QStringLiteral("\t1234567890123456789012345678901234567890\r\nZ\r\n")},
+        {{QStringLiteral("a\tb\x01\x0b\x0c c d e f g h i j k l m n o p q r")},
+         QStringLiteral("a\tb\x01\x0b\x0c c d e f g h i j k l m n o p q r\r\n")},
+        {{QStringLiteral("0123456789abcdefghijklmnopqrstuv\n")},
+         QStringLiteral("0123456789abcdefghijklmnopqrstuv\r\n")},
     };
     for (const Case& c : cases) {
         StagingBatch batch;
@@ -132,6 +142,17 @@ TEST(StagingBatch, KeepsLinesAndReadsThemBackWithCrLf) {
         EXPECT_EQ(batch.text(), c.text) << c.appended.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(batch.length(), c.text.size());
     }
+}
+
+TEST(StagingBatch, AClearedBatchStartsAfresh) {
+    StagingBatch batch;
+    batch.append(QString(30000, u'x'));
+    EXPECT_TRUE(batch.full());
+    batch.clear();
+    EXPECT_TRUE(batch.isEmpty());
+    EXPECT_FALSE(batch.full());
+    batch.append(u"y");
+    EXPECT_EQ(batch.text(), QStringLiteral("y\r\n"));
 }
 
 // The statements and commits of a staging load, in order.
