@@ -1,6 +1,7 @@
 #include "localdb/BlockParser.h"
 
 #include <QStringList>
+#include <array>
 
 #include "localdb/Sqlite.h"
 
@@ -30,13 +31,21 @@ struct Token {
     bool doubled = false;
 };
 
+// ASCII characters by what they may be in a name: 1 start and part, 2 part only.
+constexpr std::array<unsigned char, 128> kNameChars = [] {
+    std::array<unsigned char, 128> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = 1;
+    for (int c = 'A'; c <= 'Z'; ++c) t[size_t(c)] = 1;
+    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = 2;
+    t[size_t('_')] = t[size_t('$')] = t[size_t('#')] = 2;
+    return t;
+}();
+
 bool identStart(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-           (c > 0x7f && QChar(c).isLetter());
+    return c < 0x80 ? kNameChars[c] == 1 : QChar(c).isLetter();
 }
 bool identPart(char16_t c) {
-    return identStart(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c == u'#' ||
-           (c > 0x7f && QChar(c).isLetterOrNumber());
+    return c < 0x80 ? kNameChars[c] != 0 : QChar(c).isLetterOrNumber();
 }
 bool digit(char16_t c) {
     return c >= u'0' && c <= u'9';

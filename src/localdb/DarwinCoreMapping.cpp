@@ -253,14 +253,6 @@ QString validatedRowsInsertSql(bool marked) {
     // The staged text of a column (kept trimmed, NULL when empty); NULL when marked with a field
     // error.
     QStringList inner;
-    const auto& columns = stagingColumns();
-    for (size_t i = 0; i < columns.size(); ++i) {
-        inner << (marked ? QStringLiteral("CASE WHEN (m.MASK >> %1) & 1 THEN NULL ELSE t.%2 END "
-                                          "AS %2")
-                               .arg(i)
-                               .arg(q(columns[i].name))
-                         : QStringLiteral("t.%1").arg(q(columns[i].name)));
-    }
     inner << QStringLiteral("t.ROW_SEQ AS ROW_SEQ_");
     // Numbers read once per row.
     const auto numberOf = [&](const char* name) {
@@ -339,6 +331,31 @@ QString validatedRowsInsertSql(bool marked) {
         QStringLiteral("r.OCCURRENCEID"),
     };
     Q_ASSERT(values.size() == darwinCoreViewColumns().size());
+    // The staged columns the values read (the inner select hands on only these).
+    const QString outer = values.join(u' ');
+    const auto& columns = stagingColumns();
+    const auto usedByValues = [&](const QString& name) {
+        for (const QString& form :
+             {QStringLiteral("r.") + name, QStringLiteral("r.\"%1\"").arg(name)}) {
+            for (qsizetype at = outer.indexOf(form); at >= 0; at = outer.indexOf(form, at + 1)) {
+                const qsizetype end = at + form.size();
+                const bool whole =
+                    end == outer.size() || !(outer[end].isLetterOrNumber() || outer[end] == u'_');
+                const bool starts =
+                    at == 0 || !(outer[at - 1].isLetterOrNumber() || outer[at - 1] == u'_');
+                if (whole && starts) return true;
+            }
+        }
+        return false;
+    };
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!usedByValues(QString::fromLatin1(columns[i].name).toUpper())) continue;
+        inner << (marked ? QStringLiteral("CASE WHEN (m.MASK >> %1) & 1 THEN NULL ELSE t.%2 END "
+                                          "AS %2")
+                               .arg(i)
+                               .arg(q(columns[i].name))
+                         : QStringLiteral("t.%1").arg(q(columns[i].name)));
+    }
     // Rows without marks are read without looking at marks; marked rows (few) apart. The inner
     // select's OFFSET keeps it from being merged into the outer one, so that each number is read
     // once per row. Staged values are trimmed already.

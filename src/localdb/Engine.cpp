@@ -561,6 +561,8 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
     autonomous(kDeleteErrorMain, {});
     exec(db.get(), "DELETE FROM validated_rows");
     exec(db.get(), "DELETE FROM temp.flow_marks");
+    // Files made before the view's order had an index get it here.
+    exec(db.get(), kValidatedRowsOrderIndex);
 
     auto checks = FlowCheckRegistry::instance().create();
     for (auto& c : checks) c->prepare(context);

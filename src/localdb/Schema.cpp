@@ -237,6 +237,7 @@ void createSchema(sqlite3* db) {
              " ERROR_MESSAGE FROM error_log ORDER BY ERROR_ID;"
              "CREATE VIEW V_ECHO_ERROR_MAIN AS SELECT SERIAL_NUMBER, ERROR_MESSAGE FROM error_main"
              " ORDER BY ERROR_ID;");
+        exec(db, kValidatedRowsOrderIndex);
         execQ(db, QStringLiteral("CREATE VIEW V_ECHO_DARWINCORE AS SELECT %1 FROM validated_rows "
                                  "ORDER BY COLLECTION_ID, ROW_SEQ")
                       .arg(viewCols.join(u", ")));

@@ -38,6 +38,11 @@ struct Collection {
 };
 const std::vector<Collection>& collections();
 
+// The index V_ECHO_DARWINCORE reads the validated rows in order by, so that opening the view
+// needs no sort.
+inline constexpr const char* kValidatedRowsOrderIndex =
+    "CREATE INDEX IF NOT EXISTS validated_rows_order ON validated_rows(COLLECTION_ID, ROW_SEQ)";
+
 // Creates every table, view and seed row that is missing in a main schema renamed to
 // kSchemaName. Idempotent.
 void createSchema(sqlite3* db);

@@ -249,6 +249,12 @@ TEST_F(BdqFlowTest, AFieldWithAnErrorIsLeftOutOfTheValidatedRow) {
     EXPECT_FALSE(validated(3, "FROM_DATE")->isNull());
     ASSERT_TRUE(validated(2, "DATUM").has_value());
     EXPECT_EQ(validated(2, "DATUM")->toString(), "EPSG:4326");
+    // The view keeps the load order, also for rows filled after the others (those with marks).
+    const ResultSet rs =
+        engine.select(u"select * from KORVI_DARWIN_CORE_IMPORT.V_ECHO_DARWINCORE t");
+    ASSERT_EQ(rs.rows.size(), 2u);
+    EXPECT_EQ(rs.rows[0][0].toLongLong(), 2);
+    EXPECT_EQ(rs.rows[1][0].toLongLong(), 3);
 }
 
 // Each row's UTM coordinate is read for itself, also when neighbouring rows repeat or lack one.
