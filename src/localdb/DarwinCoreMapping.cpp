@@ -58,6 +58,18 @@ const FlowContext& flowContext(sqlite3_context* ctx) {
 void numberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     ArgText holder;
     const QStringView t = argText(argv[0], holder);
+    // A whole number of up to 15 digits (the usual elevation or uncertainty) is read exactly here.
+    if (const qsizetype sign = t.startsWith(u'-') ? 1 : 0;
+        t.size() > sign && t.size() <= 15 + sign) {
+        qint64 whole = 0;
+        qsizetype i = sign;
+        for (; i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9'; ++i)
+            whole = whole * 10 + (t[i].unicode() - u'0');
+        if (i == t.size()) {
+            sqlite3_result_double(ctx, sign ? -double(whole) : double(whole));
+            return;
+        }
+    }
     const auto n = t.isEmpty() ? std::nullopt : flowContext(ctx).regional.toFloat(t);
     if (n)
         sqlite3_result_double(ctx, *n);
@@ -93,6 +105,25 @@ void eventStartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!event.isEmpty()) {
         const qsizetype slash = event.indexOf(u'/');
         const QStringView first = slash < 0 ? event : event.left(slash);
+        // The usual form, yyyy-MM-dd, is read here; it is its own ISO text.
+        if (first.size() >= 10) {
+            const QStringView ymd = first.left(10);
+            bool digits = ymd[4] == u'-' && ymd[7] == u'-';
+            int parts[3] = {0, 0, 0};
+            for (qsizetype i = 0, part = 0; digits && i < 10; ++i) {
+                if (i == 4 || i == 7) {
+                    ++part;
+                    continue;
+                }
+                const char16_t c = ymd[i].unicode();
+                digits = c >= u'0' && c <= u'9';
+                parts[part] = parts[part] * 10 + (c - u'0');
+            }
+            if (digits && QDate(parts[0], parts[1], parts[2]).isValid()) {
+                sqlite3_result_text16(ctx, ymd.utf16(), 20, SQLITE_TRANSIENT);
+                return;
+            }
+        }
         const QDate d = QDate::fromString(first.left(10).toString(), Qt::ISODate);
         if (d.isValid()) {
             resultText(ctx, d.toString(Qt::ISODate));

@@ -299,6 +299,61 @@ TEST_F(BdqFlowTest, UtmPartsAreReadPerRow) {
     }
 }
 
+// Dates and numbers of the validated row, in the forms rows usually hold and the rarer ones.
+TEST_F(BdqFlowTest, EventStartAndElevationsAreRead) {
+    struct Case {
+        const char* eventDate;
+        const char* minimum;
+        const char* maximum;
+        QDate from;
+        QVariant low;   // ALT_L
+        QVariant high;  // ALT_H
+        const char* altitude;
+    };
+    const Case cases[] = {
+        {"1960-05-01", "120", "800", QDate(1960, 5, 1), 120.0, 800.0, "120-800"},
+        {"1960-05-01/1960-05-09", "-12", "0400", QDate(1960, 5, 1), -12.0, 400.0, "-12-400"},
+        {"1960-05-01T10:00", "12,5", "", QDate(1960, 5, 1), 12.5, 12.5, "12.5"},
+        {"1960-05", "", "", QDate(), QVariant(), QVariant(), nullptr},
+        {"1960-02-29", "1e2", "100", QDate(1960, 2, 29), 100.0, 100.0, "100"},
+    };
+    QList<Row> rows;
+    int excelRow = 2;
+    for (const Case& c : cases) {
+        const QString n = QString::number(excelRow++);
+        Row row = with(validRow(n, QStringLiteral("E-") + n), "eventDate", c.eventDate);
+        // A month alone gives no first day, neither do year and month beside it.
+        if (QByteArray(c.eventDate) == "1960-05")
+            row = with(with(row, "year", "1960"), "month", "5");
+        row = with(row, "minimumElevationInMeters", c.minimum);
+        row = with(row, "maximumElevationInMeters", c.maximum);
+        rows << row;
+    }
+    ASSERT_TRUE(import(rows, 2));
+    for (const auto& e : errorLog())
+        ADD_FAILURE() << e.field.toStdString() << ": " << e.message.toStdString();
+    excelRow = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eventDate);
+        const qint64 r = excelRow++;
+        ASSERT_TRUE(validated(r, "FROM_DATE").has_value());
+        EXPECT_EQ(validated(r, "FROM_DATE")->toDate(), c.from);
+        EXPECT_EQ(validated(r, "ALT_L")->isNull(), c.low.isNull());
+        EXPECT_EQ(validated(r, "ALT_H")->isNull(), c.high.isNull());
+        if (!c.low.isNull()) {
+            EXPECT_EQ(validated(r, "ALT_L")->toDouble(), c.low.toDouble());
+        }
+        if (!c.high.isNull()) {
+            EXPECT_EQ(validated(r, "ALT_H")->toDouble(), c.high.toDouble());
+        }
+        if (c.altitude) {
+            EXPECT_EQ(validated(r, "ALTITUDE_STRING")->toString(), QString::fromLatin1(c.altitude));
+        } else {
+            EXPECT_TRUE(validated(r, "ALTITUDE_STRING")->isNull());
+        }
+    }
+}
+
 TEST_F(BdqFlowTest, RowsThatCannotBeSpecimenRecordsGiveRowErrorsAndNoValidatedRow) {
     struct Case {
         const char* what;
