@@ -1,5 +1,7 @@
 #include "import/ImportSql.h"
 
+#include <algorithm>
+
 #include "core/Trim.h"
 
 namespace korvi {
@@ -10,17 +12,22 @@ void appendImportValueLiteral(QString& out, QStringView cell) {
         out += QLatin1String("NULL");
         return;
     }
-    out += QLatin1Char('\'');
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == u'\'') {
-            out += value.sliced(from, i + 1 - from);
-            out += QLatin1Char('\'');
-            from = i + 1;
+    // Written in place: the quotes around, and each quote inside doubled.
+    const qsizetype quotes = value.count(u'\'');
+    const qsizetype at = out.size();
+    out.resize(at + value.size() + quotes + 2);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data()) + at;
+    *d++ = u'\'';
+    if (quotes == 0) {
+        std::copy(value.utf16(), value.utf16() + value.size(), d);
+        d += value.size();
+    } else {
+        for (const QChar c : value) {
+            *d++ = c.unicode();
+            if (c == u'\'') *d++ = u'\'';
         }
     }
-    out += value.sliced(from);
-    out += QLatin1Char('\'');
+    *d = u'\'';
 }
 
 QString importValueLiteral(QStringView cell) {
