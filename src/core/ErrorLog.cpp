@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include "core/Error.h"
 #include "core/Prompt.h"
@@ -45,11 +46,18 @@ void writeToLogFile(const QString& text) {
         // Writing to a file that is not open for output.
         throw IoError(105);
     }
-    QByteArray bytes = text.toUtf8();
-    bytes.append("\r\n", 2);
-    if (file.write(bytes) != bytes.size()) {
-        file.close();
-        throw IoError(101);  // disk write error
+    // Long texts (generated scripts) are encoded a slice at a time, so no second copy of the
+    // whole text is made; the encoder carries a surrogate pair split between slices.
+    constexpr qsizetype kSlice = 1 << 20;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    QByteArray bytes;
+    for (qsizetype at = 0; at < text.size() || at == 0; at += kSlice) {
+        bytes = encoder.encode(QStringView(text).sliced(at, std::min(kSlice, text.size() - at)));
+        if (at + kSlice >= text.size()) bytes.append("\r\n", 2);
+        if (file.write(bytes) != bytes.size()) {
+            file.close();
+            throw IoError(101);  // disk write error
+        }
     }
     file.close();
 }

@@ -41,6 +41,16 @@ TEST(ErrorLog, EntriesAreTheTextsFollowedByCrLfInUtf8WithoutByteOrderMark) {
     }
 }
 
+TEST(ErrorLog, LongTextsArriveWholeAlsoWhenALetterStraddlesTheWriteSlices) {
+    test::TestEnvironment environment;
+    // A letter outside the basic plane (two UTF-16 units) across the 1 Mi-unit slice border.
+    QString text(1 << 20, QLatin1Char('a'));
+    text.insert((1 << 20) - 1, QString::fromUtf8("\xF0\x9F\x90\x9E"));  // lady beetle
+    text += QStringLiteral("ø end");
+    writeToLogFile(text);
+    EXPECT_EQ(logBytes(), text.toUtf8() + "\r\n");
+}
+
 TEST(ErrorLog, ResetCreatesAnEmptyFileOrEmptiesTheOldOne) {
     test::TestEnvironment environment;
     ResetLogFile();
