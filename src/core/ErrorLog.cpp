@@ -12,17 +12,21 @@ namespace {
 
 const QString kErrorTitle = QStringLiteral("Error");
 
-QString logName() { return QString::fromUtf16(kErrorLogFileName); }
+QString logName() {
+    return QString::fromUtf16(kErrorLogFileName);
+}
 
 // Follows links: a link to a missing file is no file.
-bool logExists() { return QFileInfo(logName()).exists(); }
+bool logExists() {
+    return QFileInfo(logName()).exists();
+}
 
 }  // namespace
 
 void ResetLogFile() {
     QFile file(logName());
     const QString diagnostic = logExists() ? QStringLiteral("ResetLogFile, FileExists true")
-                                             : QStringLiteral("ResetLogFile, FileExists false");
+                                           : QStringLiteral("ResetLogFile, FileExists false");
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         showSystemError(QStringLiteral("File not opened"), kErrorTitle);
         showSystemError(diagnostic, kErrorTitle);

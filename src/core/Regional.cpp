@@ -1,6 +1,8 @@
 #include "core/Regional.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace korvi {
 
@@ -30,9 +32,13 @@ QChar Regional::dateSeparator() const {
     return QLatin1Char('/');
 }
 
-QString Regional::shortDate(const QDate& date) const { return date.toString(shortDateFormat_); }
+QString Regional::shortDate(const QDate& date) const {
+    return date.toString(shortDateFormat_);
+}
 
-QString Regional::longTime(const QTime& time) const { return time.toString(longTimeFormat_); }
+QString Regional::longTime(const QTime& time) const {
+    return time.toString(longTimeFormat_);
+}
 
 QString Regional::dateTime(const QDateTime& moment) const {
     return shortDate(moment.date()) + QLatin1Char(' ') + longTime(moment.time());
@@ -52,40 +58,53 @@ QString Regional::booleanText(bool value) const {
 }
 
 std::optional<double> Regional::toFloat(QStringView text) const {
+    // The check runs this for every cell of a number column: the ASCII form is built on the
+    // stack, not in an allocated buffer.
+    constexpr qsizetype kStack = 128;
+    char stack[kStack];
+    std::string heap;
+    if (text.size() >= kStack) heap.resize(std::size_t(text.size()) + 1);
+    char* const ascii = text.size() < kStack ? stack : heap.data();
+    qsizetype n = 0;
     qsizetype i = 0;
-    const qsizetype n = text.size();
-    QByteArray ascii;
-    ascii.reserve(n);
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) ascii.append(char(text[i++].unicode()));
+    const qsizetype size = text.size();
+    const auto digit = [&](qsizetype at) {
+        return at < size && text[at].unicode() >= u'0' && text[at].unicode() <= u'9';
+    };
+    if (i < size && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-') ascii[n++] = '-';  // from_chars takes no '+'
+        ++i;
+    }
     int digits = 0;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-        ascii.append(char(text[i++].unicode()));
+    while (digit(i)) {
+        ascii[n++] = char(text[i++].unicode());
         ++digits;
     }
-    if (i < n && text[i] == decimalSeparator_) {
-        ascii.append('.');
+    if (i < size && text[i] == decimalSeparator_) {
+        ascii[n++] = '.';
         ++i;
-        while (i < n && text[i].unicode() >= u'0' && text[i].unicode() <= u'9') {
-            ascii.append(char(text[i++].unicode()));
+        while (digit(i)) {
+            ascii[n++] = char(text[i++].unicode());
             ++digits;
         }
     }
     if (digits == 0) return std::nullopt;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        ascii.append('e');
+    if (i < size && (text[i] == u'e' || text[i] == u'E')) {
+        ascii[n++] = 'e';
         ++i;
-        if (i < n && (text[i] == u'+' || text[i] == u'-')) ascii.append(char(text[i++].unicode()));
+        if (i < size && (text[i] == u'+' || text[i] == u'-'))
+            ascii[n++] = char(text[i++].unicode());
         int exponentDigits = 0;
-        while (i < n && text[i].unicode() >= u'0' && text[i].unicode() <= u'9') {
-            ascii.append(char(text[i++].unicode()));
+        while (digit(i)) {
+            ascii[n++] = char(text[i++].unicode());
             ++exponentDigits;
         }
         if (exponentDigits == 0) return std::nullopt;
     }
-    if (i != n) return std::nullopt;
-    bool ok = false;
-    const double value = ascii.toDouble(&ok);
-    if (!ok) return std::nullopt;
+    if (i != size) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(ascii, ascii + n, value);
+    if (error != std::errc() || end != ascii + n) return std::nullopt;
     return value;
 }
 

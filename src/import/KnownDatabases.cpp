@@ -10,8 +10,7 @@ namespace korvi {
 const char* const KnownDatabases::kKey = "Software/KORVI/DARWIN_CORE_IMPORT_ENT/KnownDatabases";
 
 KnownDatabases::KnownDatabases(QSettings* settings)
-    : owned_(settings ? nullptr : userSettings()),
-      settings_(settings ? settings : owned_.get()) {}
+    : owned_(settings ? nullptr : userSettings()), settings_(settings ? settings : owned_.get()) {}
 
 KnownDatabases::~KnownDatabases() = default;
 

@@ -37,7 +37,13 @@ TEST(Regional, FloatFollowsTheRegionalDecimalSeparator) {
         {u"e5", std::nullopt, std::nullopt},
         {u"5e", std::nullopt, std::nullopt},
         {u",5", 0.5, std::nullopt},
+        {u"1e400", std::nullopt, std::nullopt},
+        {u"-0", -0.0, -0.0},
     };
+    // Long digit runs are numbers too.
+    const QString longNumber = QString(150, QLatin1Char('1')) + QStringLiteral(",5");
+    ASSERT_TRUE(comma.toFloat(longNumber).has_value());
+    EXPECT_DOUBLE_EQ(*comma.toFloat(longNumber), 1.1111111111111111e149);
     for (const Case& c : cases) {
         EXPECT_EQ(comma.toFloat(c.text), c.comma) << QString::fromUtf16(c.text).toStdString();
         EXPECT_EQ(point.toFloat(c.text), c.point) << QString::fromUtf16(c.text).toStdString();
