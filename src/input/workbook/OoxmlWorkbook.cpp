@@ -172,19 +172,9 @@ public:
 
     SheetBlock readBlock(int n, int rows, int cols) override {
         parse(n);
-        SheetBlock block = cached_->finish();
+        SheetBlock block = cached_->finish(rows, cols, fileName_, sheetName(n));
         cached_.reset();
         cachedSheet_ = 0;
-        if (block.rows() != rows || block.cols() != cols) {
-            if (std::size_t(std::max(rows, 0)) * std::size_t(std::max(cols, 0)) > kMaxBlockCells)
-                fail(fileName_, QStringLiteral("sheet \"%1\"").arg(sheetName(n)),
-                     QStringLiteral("the block of %1 rows and %2 columns is larger than the "
-                                    "reader's limit of %3 cells")
-                         .arg(rows)
-                         .arg(cols)
-                         .arg(kMaxBlockCells));
-            block.resize(rows, cols);
-        }
         return block;
     }
 

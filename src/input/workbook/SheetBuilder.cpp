@@ -46,4 +46,20 @@ SheetBlock SheetBuilder::finish() {
     return std::move(block_);
 }
 
+SheetBlock SheetBuilder::finish(int rows, int cols, const QString& fileName,
+                                const QString& sheetName) {
+    SheetBlock block = finish();
+    if (block.rows() != rows || block.cols() != cols) {
+        if (std::size_t(std::max(rows, 0)) * std::size_t(std::max(cols, 0)) > kMaxBlockCells)
+            fail(fileName, QStringLiteral("sheet \"%1\"").arg(sheetName),
+                 QStringLiteral("the block of %1 rows and %2 columns is larger than the "
+                                "reader's limit of %3 cells")
+                     .arg(rows)
+                     .arg(cols)
+                     .arg(kMaxBlockCells));
+        block.resize(rows, cols);
+    }
+    return block;
+}
+
 }  // namespace korvi::wb

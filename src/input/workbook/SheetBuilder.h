@@ -35,6 +35,9 @@ public:
     UsedRange usedRange() const;
     // The finished block: rows 1..last used row, columns 1..last used column (1 x 1 if empty).
     SheetBlock finish();
+    // The finished block cut or widened to rows x cols, as a reader hands it out; a size over
+    // the reader's cell limit fails naming the file and the sheet.
+    SheetBlock finish(int rows, int cols, const QString& fileName, const QString& sheetName);
 
 private:
     void place(int row, int col) {
