@@ -25,7 +25,7 @@ QString createSqlValueLiteral(QStringView cell);
 QString callScript(const InputTable& table, QStringView schemaName, QStringView procedureName,
                    QStringView dateText, QStringView timeText);
 
-// The package script: the header, then the specification and body of PKG_IMPORT with one
+// The package script: the header, then the package declaration and body of PKG_IMPORT with one
 // procedure named `procedureName` taking every column of row 0 as an IN VARCHAR2 parameter and
 // inserting them into `procedureName`. Only row 0 is read.
 QString packageScript(const InputTable& table, QStringView procedureName, QStringView dateText,
