@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "support/TableContents.h"
 #include "core/InputTable.h"
 #include "input/DelimitedReader.h"
 #include "support/TestEnvironment.h"
@@ -20,30 +21,14 @@ using korvi::test::TestEnvironment;
 
 namespace {
 
-using Rows = std::vector<QStringList>;
+using korvi::test::Rows;
+using korvi::test::contents;
+using korvi::test::show;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-// Every cell inside the table's extent, row by row.
-Rows contents(const InputTable& t) {
-    Rows rows;
-    for (int r = 0; r < t.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < t.colCount(); ++c) row.append(t.cell(c, r));
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-QString show(const Rows& rows) {
-    QStringList lines;
-    for (const QStringList& r : rows)
-        lines.append(QLatin1Char('[') + r.join(QLatin1Char('|')) + QLatin1Char(']'));
-    return lines.join(QLatin1Char(' '));
 }
 
 struct Case {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "support/TableContents.h"
 #include "core/InputTable.h"
 #include "input/SheetReader.h"
 #include "input/workbook/Workbook.h"
@@ -18,7 +19,9 @@ using korvi::test::TestEnvironment;
 
 namespace {
 
-using Rows = std::vector<QStringList>;
+using korvi::test::Rows;
+using korvi::test::contents;
+using korvi::test::show;
 
 QString fixture(const char* name) {
     return QStringLiteral(KORVI_FIXTURES "/workbooks/") + QString::fromLatin1(name);
@@ -45,23 +48,6 @@ public:
     QString count, nameText, totals;
     QStringList names;
 };
-
-Rows contents(const InputTable& t) {
-    Rows rows;
-    for (int r = 0; r < t.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < t.colCount(); ++c) row.append(t.cell(c, r));
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-QString show(const Rows& rows) {
-    QStringList lines;
-    for (const QStringList& r : rows)
-        lines.append(QLatin1Char('[') + r.join(QLatin1Char('|')) + QLatin1Char(']'));
-    return lines.join(QLatin1Char('\n'));
-}
 
 void read(View& view, const QString& file, int sheet) {
     ReadExcelSheet(view, file, sheet, &korvi::openWorkbook);
@@ -97,7 +83,7 @@ TEST(SheetReaderOnWorkbooks, TheTypesSheetOfEachFormat) {
         // number format); the value arrives, not the display.
         if (QString::fromLatin1(file).endsWith(QLatin1String(".ods")))
             wanted[3][7] = QStringLiteral("1");
-        EXPECT_EQ(got, wanted) << show(got).toStdString();
+        EXPECT_EQ(got, wanted) << show(got, QLatin1Char('\n')).toStdString();
         EXPECT_EQ(view.names, (QStringList{"Types", "Offset", "One", "Header"}));
         EXPECT_EQ(view.count, QStringLiteral("4"));
         EXPECT_EQ(view.totals, QStringLiteral("Total rows(with header) = 5 (data rows = 4 )"));
@@ -126,7 +112,7 @@ TEST(SheetReaderOnWorkbooks, TheLibxlsxwriterFile) {
     view.hide = false;
     read(view, fixture("xlsxwriter_types.xlsx"), 1);
     const Rows got = contents(view.table_);
-    ASSERT_EQ(got.size(), 5u) << show(got).toStdString();
+    ASSERT_EQ(got.size(), 5u) << show(got, QLatin1Char('\n')).toStdString();
     EXPECT_EQ(got[0], (QStringList{"Excel_row_ID", "Name", "Integer", "Decimal", "Date", "DateTime",
                                    "Flag", "Empty", "Formula", "Comment"}));
     EXPECT_EQ(got[1], (QStringList{"2", "Alpha", "42", "3,25", "01.03.2024", "01.03.2024 10:30:00",
@@ -153,7 +139,7 @@ TEST(SheetReaderOnWorkbooks, OffsetOneCellAndHeaderOnlySheets) {
                                                {"3", "left", "right"},
                                                {"4", "1", "2"},
                                                {"5", "x", ""}}))
-            << show(contents(view.table_)).toStdString();
+            << show(contents(view.table_), QLatin1Char('\n')).toStdString();
         read(view, fixture(file), 3);
         EXPECT_EQ(contents(view.table_), (Rows{{"only"}}));
         EXPECT_EQ(view.table_.colWidth(0), 5);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/TableContents.h"
 #include "core/InputTable.h"
 #include "input/SheetReader.h"
 #include "support/TestEnvironment.h"
@@ -22,7 +23,9 @@ using korvi::test::TestEnvironment;
 
 namespace {
 
-using Rows = std::vector<QStringList>;
+using korvi::test::Rows;
+using korvi::test::contents;
+using korvi::test::show;
 
 // A worksheet for the test double of the workbook back-end: a used range and the values of A1
 // through the block's extent.
@@ -144,23 +147,6 @@ Sheet sheetOf(const QString& name, const Rows& rows, UsedRange used = {}) {
     if (used.lastRow == 1 && used.lastCol == 1 && rows.size() * std::size_t(cols) > 1)
         s.used = UsedRange{1, 1, int(rows.size()), cols};
     return s;
-}
-
-Rows contents(const InputTable& t) {
-    Rows rows;
-    for (int r = 0; r < t.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < t.colCount(); ++c) row.append(t.cell(c, r));
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-QString show(const Rows& rows) {
-    QStringList lines;
-    for (const QStringList& r : rows)
-        lines.append(QLatin1Char('[') + r.join(QLatin1Char('|')) + QLatin1Char(']'));
-    return lines.join(QLatin1Char(' '));
 }
 
 struct Reader {
