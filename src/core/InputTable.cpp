@@ -62,7 +62,9 @@ QStringView InputTable::cellView(int col, int row) const {
     return QStringView(r.text.data() + begin, qsizetype(end - begin));
 }
 
-QString InputTable::cell(int col, int row) const { return cellView(col, row).toString(); }
+QString InputTable::cell(int col, int row) const {
+    return cellView(col, row).toString();
+}
 
 InputTable::Row& InputTable::rowForWrite(int row) {
     if (std::size_t(row) >= rows_.size()) rows_.resize(std::size_t(row) + 1);
@@ -98,6 +100,28 @@ void InputTable::clearCells() {
     if (!loading()) beginResetModel();
     rows_.clear();
     rows_.shrink_to_fit();
+    if (!loading()) endResetModel();
+}
+
+void InputTable::regroupColumns(const std::vector<int>& sources) {
+    if (!loading()) beginResetModel();
+    for (Row& r : rows_) {
+        Row built;
+        built.ends.reserve(sources.size());
+        std::uint32_t end = 0;
+        for (const int source : sources) {
+            const std::size_t c = std::size_t(source);
+            if (source >= 0 && c < r.ends.size()) {
+                const std::uint32_t begin = c == 0 ? 0 : r.ends[c - 1];
+                built.text.insert(built.text.end(), r.text.begin() + begin,
+                                  r.text.begin() + r.ends[c]);
+                end += r.ends[c] - begin;
+            }
+            built.ends.push_back(end);
+        }
+        built.text.shrink_to_fit();
+        r = std::move(built);
+    }
     if (!loading()) endResetModel();
 }
 
@@ -184,8 +208,9 @@ void InputTable::Sink::cell(int col, QStringView text) {
 
 void InputTable::Sink::endRow() {
     if (row_ < 0) return;
-    const bool inOrder = std::is_sorted(pieces_.begin(), pieces_.end(),
-                                        [](const Piece& a, const Piece& b) { return a.col < b.col; });
+    const bool inOrder =
+        std::is_sorted(pieces_.begin(), pieces_.end(),
+                       [](const Piece& a, const Piece& b) { return a.col < b.col; });
     Row& target = table_.rowForWrite(row_);
     if (!target.ends.empty() || !inOrder) {
         // Rare: the row already holds cells, or cells came out of order. Cell by cell.
@@ -194,6 +219,25 @@ void InputTable::Sink::endRow() {
         return;
     }
     if (pieces_.empty()) return;
+    bool distinct = true;
+    for (std::size_t k = 1; k < pieces_.size() && distinct; ++k)
+        distinct = pieces_[k].col != pieces_[k - 1].col;
+    if (distinct) {
+        // The usual row: each column once, in order, so the texts already lie as the row keeps
+        // them.
+        Row built;
+        built.ends.resize(std::size_t(pieces_.back().col) + 1);
+        std::size_t c = 0;
+        std::uint32_t end = 0;
+        for (const Piece& p : pieces_) {
+            while (c < std::size_t(p.col)) built.ends[c++] = end;
+            end += p.length;
+            built.ends[c++] = end;
+        }
+        built.text.assign(text_.begin(), text_.end());
+        target = std::move(built);
+        return;
+    }
     Row built;
     built.ends.assign(std::size_t(pieces_.back().col) + 1, 0);
     built.text.reserve(text_.size());

@@ -34,6 +34,9 @@ public:
 
     // Empties every cell, inside the extent and outside it. Counts and widths stay.
     void clearCells();
+    // Every stored row becomes the cells of its columns sources[0], sources[1], ... in that
+    // order (a source may repeat; columns not named are dropped). Counts and widths stay.
+    void regroupColumns(const std::vector<int>& sources);
 
     int fixedRows() const { return fixedRows_; }
     int fixedCols() const { return fixedCols_; }

@@ -23,7 +23,41 @@ Regional::Regional(QString shortDateFormat, QString longTimeFormat, QChar decima
     : shortDateFormat_(std::move(shortDateFormat)),
       longTimeFormat_(std::move(longTimeFormat)),
       decimalSeparator_(decimalSeparator),
-      locale_(std::move(locale)) {}
+      locale_(std::move(locale)) {
+    compileShortDate();
+}
+
+void Regional::compileShortDate() {
+    dateParts_.clear();
+    directDate_ = false;
+    const QString& f = shortDateFormat_;
+    for (qsizetype i = 0; i < f.size();) {
+        const char16_t c = f[i].unicode();
+        if (c == u'd' || c == u'M' || c == u'y') {
+            qsizetype n = 1;
+            while (i + n < f.size() && f[i + n] == c) ++n;
+            DateField field;
+            if (c == u'd' && n <= 2)
+                field = n == 1 ? DateField::Day : DateField::Day2;
+            else if (c == u'M' && n <= 4)
+                field = n == 1   ? DateField::Month
+                        : n == 2 ? DateField::Month2
+                        : n == 3 ? DateField::MonthShortName
+                                 : DateField::MonthName;
+            else if (c == u'y' && (n == 2 || n == 4))
+                field = n == 2 ? DateField::Year2 : DateField::Year4;
+            else
+                return;  // day and month names, odd year widths
+            dateParts_.push_back({field, 0});
+            i += n;
+            continue;
+        }
+        if (f[i].isLetter() || c == u'\'' || f[i].isSurrogate()) return;
+        dateParts_.push_back({DateField::Literal, c});
+        ++i;
+    }
+    directDate_ = true;
+}
 
 QChar Regional::dateSeparator() const {
     for (QChar c : shortDateFormat_) {
@@ -36,6 +70,88 @@ QString Regional::shortDate(const QDate& date) const {
     return date.toString(shortDateFormat_);
 }
 
+namespace {
+
+// Year, month and day of a Julian day number in the proleptic Gregorian calendar (H. Hinnant's
+// days-to-civil algorithm).
+void civilFromJulianDay(qint64 julianDay, qint64& year, int& month, int& day) {
+    qint64 z = julianDay - 2440588 + 719468;  // days since 0000-03-01
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    day = int(doy - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+void appendDigits(int value, int width, std::u16string& out) {
+    char16_t digits[8];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n < width) digits[n++] = u'0';
+    while (n > 0) out.push_back(digits[--n]);
+}
+
+// The month names QDate's formatting writes (those of the C locale, whatever the system's).
+constexpr const char16_t* kMonthNames[12] = {u"January",   u"February", u"March",    u"April",
+                                             u"May",       u"June",     u"July",     u"August",
+                                             u"September", u"October",  u"November", u"December"};
+
+void appendQString(const QString& text, std::u16string& out) {
+    out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+}
+
+}  // namespace
+
+void Regional::appendShortDate(const QDate& date, std::u16string& out) const {
+    if (directDate_ && date.isValid()) {
+        qint64 year;
+        int month, day;
+        civilFromJulianDay(date.toJulianDay(), year, month, day);
+        // Four-digit years only: QDate writes other years with signs and paddings of its own.
+        if (year >= 1000 && year <= 9999) {
+            for (const DatePart& part : dateParts_) {
+                switch (part.field) {
+                    case DateField::Literal:
+                        out.push_back(part.literal);
+                        break;
+                    case DateField::Day:
+                        appendDigits(day, 1, out);
+                        break;
+                    case DateField::Day2:
+                        appendDigits(day, 2, out);
+                        break;
+                    case DateField::Month:
+                        appendDigits(month, 1, out);
+                        break;
+                    case DateField::Month2:
+                        appendDigits(month, 2, out);
+                        break;
+                    case DateField::MonthShortName:
+                        out.append(kMonthNames[month - 1], 3);
+                        break;
+                    case DateField::MonthName:
+                        out.append(kMonthNames[month - 1]);
+                        break;
+                    case DateField::Year2:
+                        appendDigits(int(year % 100), 2, out);
+                        break;
+                    case DateField::Year4:
+                        appendDigits(int(year), 4, out);
+                        break;
+                }
+            }
+            return;
+        }
+    }
+    appendQString(shortDate(date), out);
+}
+
 QString Regional::longTime(const QTime& time) const {
     return time.toString(longTimeFormat_);
 }
@@ -45,12 +161,26 @@ QString Regional::dateTime(const QDateTime& moment) const {
 }
 
 QString Regional::numberText(double value) const {
-    if (value == 0) return QStringLiteral("0");
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
-        return QString::number(static_cast<long long>(value));
-    QString text = QString::number(value, 'g', 15);
-    if (decimalSeparator_ != QLatin1Char('.')) text.replace(QLatin1Char('.'), decimalSeparator_);
-    return text;
+    std::u16string text;
+    appendNumberText(value, text);
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+void Regional::appendNumberText(double value, std::u16string& out) const {
+    if (value == 0) {
+        out.push_back(u'0');
+        return;
+    }
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+        char digits[24];
+        const auto end =
+            std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+        for (const char* p = digits; p < end; ++p) out.push_back(char16_t(*p));
+        return;
+    }
+    const QString text = QString::number(value, 'g', 15);
+    const char16_t separator = decimalSeparator_.unicode();
+    for (const QChar c : text) out.push_back(c == QLatin1Char('.') ? separator : c.unicode());
 }
 
 QString Regional::booleanText(bool value) const {

@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace korvi {
 
@@ -26,6 +29,10 @@ public:
     const QLocale& locale() const { return locale_; }
 
     QString shortDate(const QDate& date) const;
+    // shortDate's text appended to `out`. Short date formats made of day and year numbers, month
+    // numbers or names, and separators are written directly, without QDate's formatting; others
+    // (day names, quoted text) go through it.
+    void appendShortDate(const QDate& date, std::u16string& out) const;
     QString longTime(const QTime& time) const;
     // The platform's standard date-time text: short date, a blank, long time.
     QString dateTime(const QDateTime& moment) const;
@@ -33,6 +40,8 @@ public:
     // A number as cell text: whole numbers as their digits, others in their shortest general form
     // with up to 15 significant digits and the regional decimal separator.
     QString numberText(double value) const;
+    // numberText's text appended to `out`; whole numbers are written without a QString.
+    void appendNumberText(double value, std::u16string& out) const;
     // A truth value as the locale's text.
     QString booleanText(bool value) const;
 
@@ -49,10 +58,32 @@ public:
     static QString notADateMessage(const QString& text);
 
 private:
+    // One piece of a short date format that appendShortDate writes directly.
+    enum class DateField : std::uint8_t {
+        Literal,
+        Day,
+        Day2,
+        Month,
+        Month2,
+        MonthShortName,
+        MonthName,
+        Year2,
+        Year4
+    };
+    struct DatePart {
+        DateField field;
+        char16_t literal;
+    };
+    // Splits the short date format into dateParts_, or leaves directDate_ false when it holds
+    // anything else (names, quotes, other letters).
+    void compileShortDate();
+
     QString shortDateFormat_;
     QString longTimeFormat_;
     QChar decimalSeparator_;
     QLocale locale_;
+    std::vector<DatePart> dateParts_;
+    bool directDate_ = false;
 };
 
 }  // namespace korvi

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/Environment.h"
@@ -14,8 +15,8 @@ namespace {
 
 const QString kRowIdHeader = QStringLiteral("Excel_row_ID");
 
-QString dateText(double serial, const Regional& regional,
-                 std::unordered_map<qint64, QString>* cache) {
+// The text of a date value, appended to `out`.
+void appendDateText(double serial, const Regional& regional, std::u16string& out) {
     // Days since 1899-12-30 and the time of day, to the millisecond; no time zone applies.
     double days = std::floor(serial);
     qint64 ms = std::llround((serial - days) * 86400000.0);
@@ -25,73 +26,41 @@ QString dateText(double serial, const Regional& regional,
     }
     const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
     if (ms == 0) {
-        if (!cache) return regional.shortDate(date);
-        auto [at, added] = cache->try_emplace(qint64(days));
-        if (added) at->second = regional.shortDate(date);
-        return at->second;
+        regional.appendShortDate(date, out);
+        return;
     }
-    const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    const QString time = regional.longTime(QTime::fromMSecsSinceStartOfDay(int(ms)));
     // A time of day alone (serial below 1) is shown as the time.
-    if (days == 0) return regional.longTime(time);
-    return regional.shortDate(date) + QLatin1Char(' ') + regional.longTime(time);
+    if (days != 0) {
+        regional.appendShortDate(date, out);
+        out.push_back(u' ');
+    }
+    out.append(reinterpret_cast<const char16_t*>(time.utf16()), std::size_t(time.size()));
 }
 
-// Turns the block's values into cell text during one read: texts the block holds are used where
-// they lie; the others are made once, in the block's row order, kept, and replayed in the same
-// order when the table is written. Whole dates, which repeat, are made once per date.
-class CellTexts {
-public:
-    explicit CellTexts(const Regional& regional) : regional_(regional) {}
-
-    // The cell's text, made and kept when the block does not hold it. Error values give no text.
-    QStringView make(const SheetBlock& block, int row, int col) {
-        switch (block.kind(row, col)) {
-            case SheetBlock::Kind::Empty:
-            case SheetBlock::Kind::Error:
-                return {};
-            case SheetBlock::Kind::Text:
-                return block.text(row, col);
-            case SheetBlock::Kind::Date:
-                if (dates_.size() > kMaxCachedDates) dates_.clear();
-                scratch_ = dateText(block.number(row, col), regional_, &dates_);
-                break;
-            default:
-                scratch_ = cellText(block, row, col, regional_);
-                break;
+// The text of a value the block does not hold as text (numbers, dates, truth values), made into
+// `scratch`. Empty for the other kinds.
+QStringView madeText(const SheetBlock& block, int row, int col, const Regional& regional,
+                     std::u16string& scratch) {
+    scratch.clear();
+    switch (block.kind(row, col)) {
+        case SheetBlock::Kind::Number:
+            regional.appendNumberText(block.number(row, col), scratch);
+            break;
+        case SheetBlock::Kind::Date:
+            appendDateText(block.number(row, col), regional, scratch);
+            break;
+        case SheetBlock::Kind::Boolean: {
+            const QString text = regional.booleanText(block.boolean(row, col));
+            scratch.append(reinterpret_cast<const char16_t*>(text.utf16()),
+                           std::size_t(text.size()));
+            break;
         }
-        const auto* data = reinterpret_cast<const char16_t*>(scratch_.utf16());
-        made_.insert(made_.end(), data, data + scratch_.size());
-        lengths_.push_back(std::uint32_t(scratch_.size()));
-        return scratch_;
+        default:
+            return {};
     }
-
-    // The same texts again, for cells visited in the same order as make() visited them.
-    QStringView replay(const SheetBlock& block, int row, int col) {
-        switch (block.kind(row, col)) {
-            case SheetBlock::Kind::Empty:
-            case SheetBlock::Kind::Error:
-                return {};
-            case SheetBlock::Kind::Text:
-                return block.text(row, col);
-            default: {
-                const std::uint32_t length = lengths_[next_++];
-                const QStringView text(made_.data() + position_, qsizetype(length));
-                position_ += length;
-                return text;
-            }
-        }
-    }
-
-private:
-    static constexpr std::size_t kMaxCachedDates = 1 << 16;
-    const Regional& regional_;
-    QString scratch_;
-    std::unordered_map<qint64, QString> dates_;
-    std::vector<char16_t> made_;
-    std::vector<std::uint32_t> lengths_;
-    std::size_t next_ = 0;
-    std::size_t position_ = 0;
-};
+    return QStringView(scratch.data(), qsizetype(scratch.size()));
+}
 
 // The width of the widest text of one column, measuring only texts that could be wider than the
 // widest so far.
@@ -120,11 +89,11 @@ QString cellText(const SheetBlock& block, int row, int col, const Regional& regi
         case SheetBlock::Kind::Text:
             return block.text(row, col).toString();
         case SheetBlock::Kind::Number:
-            return regional.numberText(block.number(row, col));
         case SheetBlock::Kind::Boolean:
-            return regional.booleanText(block.boolean(row, col));
-        case SheetBlock::Kind::Date:
-            return dateText(block.number(row, col), regional, nullptr);
+        case SheetBlock::Kind::Date: {
+            std::u16string text;
+            return madeText(block, row, col, regional, text).toString();
+        }
         case SheetBlock::Kind::Error:
             throw CellConversionError(
                 QStringLiteral("The cell holds the error value %1, which has no text")
@@ -176,7 +145,6 @@ void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
         // Passes 0..C: pass 0 makes the row-number column, pass j copies sheet column j.
         std::vector<char> kept(std::size_t(C) + 1, 0);
         std::vector<int> widths(std::size_t(C) + 1, 0);
-        CellTexts texts(regional);
         SheetBlock block;
         if (singleCell) {
             // Cell by cell; an error value here is not caught and ends the read.
@@ -186,22 +154,41 @@ void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
             block = book->readBlock(sheetNumber, R, C);
             kept[0] = R >= 2;
             widths[0] = view.textWidth(kRowIdHeader);
-            // One walk in the block's own (row) order measures every column and finds the
-            // error values; their messages follow in column order, as the passes meet them.
+            // One walk in the block's own (row) order writes every row with pass j in column j,
+            // measures every column and finds the error values; their messages follow in column
+            // order, as the passes meet them. Where passes share a column (hidden empty
+            // columns), the table's columns are regrouped afterwards.
             std::vector<WidestText> widest(std::size_t(C) + 1, WidestText(view));
             std::vector<std::pair<int, int>> errors;  // (sheet column, sheet row)
+            CellSink& sink = table.sink();
+            std::u16string scratch;
+            char16_t rowNumber[16];
             for (int i = 0; i < R; ++i) {
+                sink.beginRow(i);
+                if (i == 0) {
+                    sink.cell(0, kRowIdHeader);
+                } else {
+                    qsizetype n = std::size(rowNumber);
+                    for (int v = i + 1; v > 0; v /= 10) rowNumber[--n] = char16_t(u'0' + v % 10);
+                    sink.cell(0, QStringView(rowNumber + n, std::size(rowNumber) - n));
+                }
                 for (int j = 1; j <= C; ++j) {
                     const SheetBlock::Kind kind = block.kind(i + 1, j);
-                    if (kind == SheetBlock::Kind::Empty) continue;
-                    if (kind == SheetBlock::Kind::Error) {
+                    QStringView text;
+                    if (kind == SheetBlock::Kind::Text) {
+                        text = block.text(i + 1, j);
+                    } else if (kind == SheetBlock::Kind::Error) {
                         errors.emplace_back(j, i + 1);
-                        continue;
+                    } else if (kind != SheetBlock::Kind::Empty) {
+                        text = madeText(block, i + 1, j, regional, scratch);
                     }
-                    const QStringView text = texts.make(block, i + 1, j);
-                    widest[std::size_t(j)].add(text);
-                    if (i >= 1 && hide && !text.isEmpty()) kept[std::size_t(j)] = 1;
+                    if (!text.isEmpty()) {
+                        widest[std::size_t(j)].add(text);
+                        if (i >= 1 && hide) kept[std::size_t(j)] = 1;
+                    }
+                    sink.cell(j, text);
                 }
+                sink.endRow();
             }
             for (int j = 1; j <= C; ++j) widths[std::size_t(j)] = widest[std::size_t(j)].width();
             std::sort(errors.begin(), errors.end());
@@ -217,6 +204,8 @@ void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
                 }
             }
         }
+        // The block's texts are in the table now.
+        block = SheetBlock();
 
         // Where each pass writes, and the column count that follows.
         std::vector<int> dest(std::size_t(C) + 1, 0);
@@ -239,22 +228,9 @@ void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
             const int columns = dest[std::size_t(C)] + 1;
             std::vector<int> owner(std::size_t(columns), 0);
             for (int j = 0; j <= C; ++j) owner[std::size_t(dest[std::size_t(j)])] = j;
-            CellSink& sink = table.sink();
-            QString rowNumber;
-            for (int i = 0; i < R; ++i) {
-                sink.beginRow(i);
-                if (owner[0] == 0) {
-                    rowNumber = i == 0 ? kRowIdHeader : QString::number(i + 1);
-                    sink.cell(0, rowNumber);
-                }
-                for (int j = 1; j <= C; ++j) {
-                    // Every cell is replayed, also those of overwritten columns, to keep the order.
-                    const QStringView text = texts.replay(block, i + 1, j);
-                    const int c = dest[std::size_t(j)];
-                    if (owner[std::size_t(c)] == j) sink.cell(c, text);
-                }
-                sink.endRow();
-            }
+            bool inPlace = columns == C + 1;
+            for (int c = 0; c < columns && inPlace; ++c) inPlace = owner[std::size_t(c)] == c;
+            if (!inPlace) table.regroupColumns(owner);
         }
         table.setColCount(colCount);
     }

@@ -78,3 +78,82 @@ TEST(Regional, TextsOfNumbersDatesAndTimes) {
     EXPECT_EQ(Regional::notAFloatMessage(QStringLiteral("x")), QStringLiteral("'x' is not a valid floating point value"));
     EXPECT_EQ(Regional::notADateMessage(QStringLiteral("x")), QStringLiteral("'x' is not a valid date"));
 }
+
+// appendShortDate writes common formats itself: it must give shortDate's text byte for byte,
+// for every format a system may hand out, and fall back for the formats it does not write.
+TEST(Regional, AppendedShortDateIsTheShortDateText) {
+    QStringList formats = {
+        QStringLiteral("dd.MM.yyyy"),         QStringLiteral("M/d/yyyy"),
+        QStringLiteral("d MMM yyyy"),         QStringLiteral("yyyy-MM-dd"),
+        QStringLiteral("dd/MM/yy"),           QStringLiteral("d. MMMM yyyy"),
+        QStringLiteral("MMM d, yyyy"),        QStringLiteral("dddd d MMMM yyyy"),
+        QStringLiteral("yyyy'年'M'月'd'日'"), QStringLiteral("d/M/y"),
+        QStringLiteral("yyyyy.MMMMM.ddd"),    QStringLiteral("yyyy年M月d日"),
+        QStringLiteral("d.M.yyyy 'r.'"),      QString(),
+    };
+    for (const QLocale::Language language :
+         {QLocale::C, QLocale::NorwegianBokmal, QLocale::English, QLocale::German, QLocale::French,
+          QLocale::Japanese, QLocale::Chinese, QLocale::Swedish, QLocale::Finnish, QLocale::Russian,
+          QLocale::Arabic, QLocale::Hungarian})
+        formats.append(QLocale(language).dateFormat(QLocale::ShortFormat));
+    // Every day around today's dates, a stride through all four-digit years, and the edges
+    // where QDate's own writing of years takes over.
+    std::vector<QDate> dates;
+    for (QDate d(1850, 1, 1); d < QDate(2101, 1, 1); d = d.addDays(1)) dates.push_back(d);
+    for (QDate d(1000, 1, 1); d < QDate(9999, 12, 31); d = d.addDays(997)) dates.push_back(d);
+    for (const QDate d : {QDate(999, 12, 31), QDate(1000, 1, 1), QDate(1, 1, 1), QDate(-5, 3, 1),
+                          QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(1900, 2, 28),
+                          QDate(1900, 3, 1), QDate(2000, 2, 29), QDate()})
+        dates.push_back(d);
+    for (const QString& format : formats) {
+        const Regional regional(format, QStringLiteral("HH:mm:ss"), QLatin1Char(','));
+        std::u16string text = u"<";
+        int wrong = 0;
+        for (const QDate& date : dates) {
+            text.resize(1);
+            regional.appendShortDate(date, text);
+            const QString expected = QLatin1Char('<') + regional.shortDate(date);
+            if (QStringView(text.data(), qsizetype(text.size())) != expected && ++wrong <= 3)
+                ADD_FAILURE() << format.toStdString() << " "
+                              << date.toString(Qt::ISODate).toStdString() << ": "
+                              << QString::fromStdU16String(text).toStdString() << " instead of "
+                              << expected.toStdString();
+        }
+        EXPECT_EQ(wrong, 0) << format.toStdString();
+    }
+}
+
+TEST(Regional, AppendedNumberTextIsTheNumberText) {
+    struct Case {
+        double value;
+        const char16_t* comma;
+    };
+    const Case cases[] = {
+        {0.0, u"0"},
+        {-0.0, u"0"},
+        {1.0, u"1"},
+        {-1.0, u"-1"},
+        {999999999999999.0, u"999999999999999"},
+        {1e15, u"1e+15"},
+        {-1e15, u"-1e+15"},
+        {0.5, u"0,5"},
+        {-59.9138, u"-59,9138"},
+        {1e-5, u"1e-05"},
+        {123456.789, u"123456,789"},
+        {0.1 + 0.2, u"0,3"},
+        {2.5e20, u"2,5e+20"},
+    };
+    const Regional comma = test::norwegianRegional();
+    for (const Case& c : cases) {
+        std::u16string text = u"x";
+        comma.appendNumberText(c.value, text);
+        EXPECT_EQ(text, std::u16string(u"x") + c.comma) << c.value;
+        EXPECT_EQ(comma.numberText(c.value), QString::fromUtf16(c.comma)) << c.value;
+    }
+    // Whole numbers are their digits, as QString writes a long long.
+    for (long long v = -100000; v <= 100000; v += 7) {
+        std::u16string text;
+        comma.appendNumberText(double(v), text);
+        ASSERT_EQ(QStringView(text.data(), qsizetype(text.size())), QString::number(v));
+    }
+}

@@ -149,7 +149,7 @@ private:
 
     // With sheet 0: collects the sheet names. Otherwise reads the cells of sheet `sheet`.
     void scan(int sheet) {
-        ZipPackage::Stream stream(*zip_, "content.xml");
+        ZipPackage::Stream stream(*zip_, "content.xml", ZipPackage::Inflate::Ahead);
         XmlScanner x([&stream](char* b, std::size_t n) { return stream.read(b, n); }, fileName_,
                      QStringLiteral("content.xml"));
         std::string office = "office:", table = "table:", text = "text:", calcext = "calcext:";

@@ -294,7 +294,7 @@ private:
 
     void readSharedStrings(SheetBlock& block, std::vector<SheetBlock::TextRef>& refs) {
         if (sstPart_.empty() || !zip_->has(sstPart_)) return;
-        ZipPackage::Stream stream(*zip_, sstPart_);
+        ZipPackage::Stream stream(*zip_, sstPart_, ZipPackage::Inflate::Ahead);
         XmlScanner x = scanner(stream, sstPart_);
         std::u16string text;
         int depthT = 0, depthPhonetic = 0;
@@ -371,7 +371,7 @@ private:
 
     void readCells(const SheetEntry& sheet, const QString& sheetWhere, SheetBuilder& b,
                    const std::vector<SheetBlock::TextRef>& sst) {
-        ZipPackage::Stream stream(*zip_, sheet.part);
+        ZipPackage::Stream stream(*zip_, sheet.part, ZipPackage::Inflate::Ahead);
         XmlScanner x = scanner(stream, sheet.part);
         SheetBlock& block = b.block();
         // Untouched reserved memory costs nothing: reserve for the densest plausible sheet
@@ -547,9 +547,24 @@ private:
                             dateStyle = xfIsDate_[std::size_t(s)];
                     }
                     if (x.selfClosing()) continue;
-                    inCell = true;
                     hasValue = hasInline = false;
                     value.clear();
+                    // Most cells are <v>value</v> or <is><t>text</t></is> and end right there.
+                    std::string_view raw;
+                    if (x.takeElementText("<v>", "</v></c>", raw)) {
+                        value.assign(raw);
+                        hasValue = true;
+                        commit();
+                        continue;
+                    }
+                    if (x.takeElementText("<is><t>", "</t></is></c>", raw)) {
+                        hasInline = true;
+                        text.clear();
+                        x.decode(raw, false, text);
+                        commit();
+                        continue;
+                    }
+                    inCell = true;
                 } else if (n == "row") {
                     std::string_view attr;
                     long long r;

@@ -7,19 +7,10 @@
 namespace korvi {
 namespace {
 
-constexpr int kLengthBits = 24;
-constexpr std::uint64_t kLengthMask = (std::uint64_t(1) << kLengthBits) - 1;
-
 std::uint64_t fromDouble(double v) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     return bits;
-}
-
-double toDouble(std::uint64_t bits) {
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
 }
 
 }  // namespace
@@ -29,23 +20,6 @@ SheetBlock::SheetBlock(int rows, int cols)
       cols_(cols < 0 ? 0 : cols),
       kinds_(std::size_t(rows_) * std::size_t(cols_), Kind::Empty),
       slots_(std::size_t(rows_) * std::size_t(cols_), 0) {}
-
-SheetBlock::Kind SheetBlock::kind(int row, int col) const {
-    return inside(row, col) ? kinds_[at(row, col)] : Kind::Empty;
-}
-
-QStringView SheetBlock::text(int row, int col) const {
-    const Kind k = kind(row, col);
-    if (k != Kind::Text && k != Kind::Error) return {};
-    const std::uint64_t slot = slots_[at(row, col)];
-    return QStringView(texts_.data() + (slot >> kLengthBits), qsizetype(slot & kLengthMask));
-}
-
-double SheetBlock::number(int row, int col) const {
-    const Kind k = kind(row, col);
-    if (k != Kind::Number && k != Kind::Boolean && k != Kind::Date) return 0;
-    return toDouble(slots_[at(row, col)]);
-}
 
 QDateTime SheetBlock::dateTime(int row, int col) const {
     const double serial = number(row, col);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace korvi {
@@ -23,11 +24,24 @@ public:
     int cols() const { return cols_; }
 
     // Outside the rectangle every cell is Empty.
-    Kind kind(int row, int col) const;
+    Kind kind(int row, int col) const {
+        return inside(row, col) ? kinds_[at(row, col)] : Kind::Empty;
+    }
     // Text: the text; Error: the error's own text, such as "#DIV/0!" or "#N/A".
-    QStringView text(int row, int col) const;
+    QStringView text(int row, int col) const {
+        const Kind k = kind(row, col);
+        if (k != Kind::Text && k != Kind::Error) return {};
+        const std::uint64_t slot = slots_[at(row, col)];
+        return QStringView(texts_.data() + (slot >> kLengthBits), qsizetype(slot & kLengthMask));
+    }
     // Number: the value; Boolean: 1 or 0; Date: the serial number (days since 1899-12-30).
-    double number(int row, int col) const;
+    double number(int row, int col) const {
+        const Kind k = kind(row, col);
+        if (k != Kind::Number && k != Kind::Boolean && k != Kind::Date) return 0;
+        double v;
+        std::memcpy(&v, &slots_[at(row, col)], sizeof v);
+        return v;
+    }
     bool boolean(int row, int col) const { return number(row, col) != 0; }
     // Date: the moment the serial number names; whether it has a time of day.
     QDateTime dateTime(int row, int col) const;
@@ -64,6 +78,10 @@ public:
     void reserve(std::size_t cells, std::size_t textUnits);
 
 private:
+    // A slot holds a text's offset in its high bits and its length in the low kLengthBits.
+    static constexpr int kLengthBits = 24;
+    static constexpr std::uint64_t kLengthMask = (std::uint64_t(1) << kLengthBits) - 1;
+
     std::size_t at(int row, int col) const {
         return std::size_t(row - 1) * std::size_t(cols_) + std::size_t(col - 1);
     }

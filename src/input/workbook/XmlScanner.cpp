@@ -141,6 +141,26 @@ bool XmlScanner::refill(std::size_t keep) {
     return true;
 }
 
+bool XmlScanner::takeElementText(std::string_view open, std::string_view close,
+                                 std::string_view& raw) {
+    const char* b = buf_.data();
+    if (end_ - pos_ < open.size() + close.size() ||
+        std::memcmp(b + pos_, open.data(), open.size()) != 0)
+        return false;
+    const std::size_t start = pos_ + open.size();
+    const char* lt = findChar(b + start, b + end_, '<');
+    if (!lt) return false;
+    const std::size_t stop = std::size_t(lt - b);
+    if (end_ - stop < close.size() || std::memcmp(lt, close.data(), close.size()) != 0)
+        return false;
+    text_ = std::string_view(b + start, stop - start);
+    cdata_ = false;
+    raw = text_;
+    tokenStart_ = start;
+    pos_ = stop + close.size();
+    return true;
+}
+
 bool XmlScanner::skipTo(std::string_view bytes) {
     for (;;) {
         const std::string_view window(buf_.data() + pos_, end_ - pos_);

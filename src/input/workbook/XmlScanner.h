@@ -44,6 +44,13 @@ public:
     // Decodes raw XML character data (entities and UTF-8) into UTF-16, appending.
     void decode(std::string_view raw, bool cdata, std::u16string& out) const;
 
+    // A fast path for small elements of one fixed shape: when the unread input begins with the
+    // markup `open`, then character data without markup, then the markup `close`, all of it
+    // already in the buffer, moves past it all and gives the character data raw (the Text token
+    // it would have been, so decodeText and offset() refer to it). Otherwise changes nothing and
+    // returns false; next() then reads the same input token by token.
+    bool takeElementText(std::string_view open, std::string_view close, std::string_view& raw);
+
     // Moves on, without reading the markup in between, to the next occurrence of `bytes`, so
     // that next() starts there; false at the end of the part.
     bool skipTo(std::string_view bytes);

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <QFile>
+#include <cstring>
 
 #include "input/workbook/ReaderLimits.h"
 
@@ -12,6 +13,11 @@ namespace {
 QString partWhere(const std::string& part) {
     return QStringLiteral("part %1").arg(QString::fromStdString(part));
 }
+
+// Read-ahead: chunks small enough to stay in the cache between the two threads, and enough of
+// them that neither thread waits for the other over a short stall.
+constexpr std::size_t kAheadChunkBytes = 256u << 10;
+constexpr int kAheadChunks = 4;
 
 }  // namespace
 
@@ -54,7 +60,7 @@ std::string ZipPackage::read(const std::string& part) const {
     return out;
 }
 
-ZipPackage::Stream::Stream(const ZipPackage& package, const std::string& part)
+ZipPackage::Stream::Stream(const ZipPackage& package, const std::string& part, Inflate mode)
     : package_(package), part_(part) {
     const long long index = package.locate(part);
     if (index < 0) fail(package.fileName_, partWhere(part), QStringLiteral("the part is missing"));
@@ -76,18 +82,100 @@ ZipPackage::Stream::Stream(const ZipPackage& package, const std::string& part)
         fail(package.fileName_, partWhere(part),
              QStringLiteral("the part cannot be inflated (%1)")
                  .arg(QString::fromUtf8(zip_strerror(package.archive_))));
+    if (mode == Inflate::Ahead) {
+        free_.resize(kAheadChunks);
+        for (Chunk& chunk : free_) chunk.bytes.resize(kAheadChunkBytes);
+        worker_ = std::thread([this] { work(); });
+    }
 }
 
 ZipPackage::Stream::~Stream() {
+    if (worker_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
     if (file_) zip_fclose(file_);
 }
 
+long long ZipPackage::Stream::inflate(char* buffer, std::size_t size) {
+    return zip_fread(file_, buffer, size);
+}
+
+void ZipPackage::Stream::failDamaged(const QString& why) const {
+    fail(package_.fileName_, partWhere(part_) + QStringLiteral(" at byte %1").arg(total_),
+         QStringLiteral("the part is damaged (%1)").arg(why));
+}
+
+void ZipPackage::Stream::work() {
+    for (;;) {
+        Chunk chunk;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stop_ || !free_.empty(); });
+            if (stop_) return;
+            chunk = std::move(free_.back());
+            free_.pop_back();
+        }
+        const long long n = inflate(chunk.bytes.data(), chunk.bytes.size());
+        {
+            const std::lock_guard lock(mutex_);
+            if (n <= 0) {
+                if (n < 0) {
+                    failed_ = true;
+                    error_ = QString::fromUtf8(zip_file_strerror(file_));
+                }
+                finished_ = true;
+            } else {
+                chunk.size = std::size_t(n);
+                ready_.push_back(std::move(chunk));
+            }
+        }
+        changed_.notify_all();
+        if (n <= 0) return;
+    }
+}
+
+std::size_t ZipPackage::Stream::readAhead(char* buffer, std::size_t size) {
+    if (consumed_ == current_.size) {
+        std::unique_lock lock(mutex_);
+        if (!current_.bytes.empty()) {
+            free_.push_back(std::move(current_));
+            changed_.notify_all();
+        }
+        current_ = Chunk{};
+        consumed_ = 0;
+        changed_.wait(lock, [this] { return !ready_.empty() || finished_; });
+        if (ready_.empty()) {
+            // Everything inflated before the failure has been handed out: it lies at total_.
+            if (failed_) {
+                const QString why = error_;
+                lock.unlock();
+                failDamaged(why);
+            }
+            return 0;
+        }
+        current_ = std::move(ready_.front());
+        ready_.pop_front();
+    }
+    const std::size_t n = std::min(size, current_.size - consumed_);
+    std::memcpy(buffer, current_.bytes.data() + consumed_, n);
+    consumed_ += n;
+    return n;
+}
+
 std::size_t ZipPackage::Stream::read(char* buffer, std::size_t size) {
-    const zip_int64_t n = zip_fread(file_, buffer, size);
-    if (n < 0)
-        fail(package_.fileName_, partWhere(part_) + QStringLiteral(" at byte %1").arg(total_),
-             QStringLiteral("the part is damaged (%1)")
-                 .arg(QString::fromUtf8(zip_file_strerror(file_))));
+    std::size_t n;
+    if (worker_.joinable()) {
+        n = readAhead(buffer, size);
+    } else {
+        const long long got = inflate(buffer, size);
+        if (got < 0) failDamaged(QString::fromUtf8(zip_file_strerror(file_)));
+        n = std::size_t(got);
+    }
     total_ += std::uint64_t(n);
     if (total_ > kMaxPartBytes)
         fail(package_.fileName_, partWhere(part_),
@@ -100,7 +188,7 @@ std::size_t ZipPackage::Stream::read(char* buffer, std::size_t size) {
                             "a zip bomb does")
                  .arg(kMaxInflateRatio)
                  .arg(compressed_));
-    return std::size_t(n);
+    return n;
 }
 
 }  // namespace korvi::wb

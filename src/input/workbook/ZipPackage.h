@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 struct zip;
 struct zip_file;
@@ -26,10 +31,15 @@ public:
     // The whole inflated part (for the small parts); throws if it is missing.
     std::string read(const std::string& part) const;
 
+    // How a stream inflates: on the reading thread, or ahead of the reader on a worker thread
+    // into a small bounded queue of chunks, so that inflating and parsing a large part overlap.
+    // While a read-ahead stream is open, nothing else may use the package.
+    enum class Inflate { OnRead, Ahead };
+
     // Inflates one part piece by piece.
     class Stream {
     public:
-        Stream(const ZipPackage& package, const std::string& part);
+        Stream(const ZipPackage& package, const std::string& part, Inflate mode = Inflate::OnRead);
         ~Stream();
         Stream(const Stream&) = delete;
         Stream& operator=(const Stream&) = delete;
@@ -38,12 +48,36 @@ public:
         std::uint64_t declaredSize() const { return declared_; }
 
     private:
+        // Inflates up to `size` bytes with libzip; -1 on failure.
+        long long inflate(char* buffer, std::size_t size);
+        [[noreturn]] void failDamaged(const QString& why) const;
+        std::size_t readAhead(char* buffer, std::size_t size);
+        void work();
+
         const ZipPackage& package_;
         std::string part_;
         zip_file* file_ = nullptr;
         std::uint64_t compressed_ = 0;
         std::uint64_t declared_ = 0;
         std::uint64_t total_ = 0;
+
+        // Read-ahead: the worker fills free chunks and queues them; the reader takes them in
+        // order and hands each chunk back once it has copied it out.
+        struct Chunk {
+            std::vector<char> bytes;
+            std::size_t size = 0;
+        };
+        std::thread worker_;
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        std::deque<Chunk> ready_;
+        std::vector<Chunk> free_;
+        bool finished_ = false;  // the worker inflated the whole part or failed
+        bool stop_ = false;      // the reader is gone
+        bool failed_ = false;    // inflating failed, for the reason error_ gives
+        QString error_;
+        Chunk current_;
+        std::size_t consumed_ = 0;
     };
 
 private:
