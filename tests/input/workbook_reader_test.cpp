@@ -433,6 +433,103 @@ TEST(WorkbookReader, RefusesBrokenOoxmlSheetsWithWhere) {
     }
 }
 
+// The sheet part is inflated ahead of the parser in chunks and parsed through a buffer that is
+// refilled: cells that straddle either edge, in the shapes the parser takes whole and in those it
+// reads token by token, read alike.
+TEST(WorkbookReader, LargeSheetsReadAlikeAcrossBufferEdges) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    std::mt19937 random(20240302);
+    const int rows = 4000, cols = 5;
+    std::vector<QString> expected(std::size_t(rows * cols));
+    std::string sheet = "<sheetData>";
+    for (int r = 1; r <= rows; ++r) {
+        sheet += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 1; c <= cols; ++c) {
+            const std::string ref = std::string(1, char('A' + c - 1)) + std::to_string(r);
+            const std::string word = noise(random() % 400);
+            QString& want = expected[std::size_t((r - 1) * cols + c - 1)];
+            switch (random() % 5) {
+                case 0:
+                    sheet += "<c r=\"" + ref + "\"><v>" + std::to_string(r * 100 + c) + "</v></c>";
+                    want = QStringLiteral("N:%1").arg(r * 100 + c);
+                    break;
+                case 1:
+                    sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + word +
+                             "&amp;_x000D_</t></is></c>";
+                    want = QStringLiteral("T:") + QString::fromStdString(word) + "&\r";
+                    break;
+                case 2:
+                    sheet += "<c r=\"" + ref + "\" t=\"str\"><f>X</f><v>" + word + "</v></c>";
+                    want = QStringLiteral("T:") + QString::fromStdString(word);
+                    break;
+                case 3:
+                    sheet += "<c r=\"" + ref + "\"><v>1<!-- split -->5</v></c>";
+                    want = QStringLiteral("N:15");
+                    break;
+                default:
+                    sheet += "<c r=\"" + ref +
+                             "\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> " + word +
+                             " </t></is></c>";
+                    want = QStringLiteral("T: ") + QString::fromStdString(word) + " ";
+                    break;
+            }
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData>";
+    ASSERT_GT(sheet.size(), std::size_t(3) << 20);
+    const QString path = dir.filePath("large.xlsx");
+    writeXlsx(path, sheet);
+    auto wb = openWorkbook(path);
+    const SheetBlock b = wb->readBlock(1, rows, cols);
+    int wrong = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const QString& want = expected[std::size_t((r - 1) * cols + c - 1)];
+            if (describe(b, r, c) != want && ++wrong <= 5)
+                ADD_FAILURE() << "row " << r << " col " << c << ": "
+                              << describe(b, r, c).left(40).toStdString();
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+// A part whose bytes do not match its checksum fails once the worker thread that inflates it
+// reaches the end, and the reader reports it as a damaged part.
+TEST(WorkbookReader, APartFailingItsChecksumIsDamaged) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("crc.xlsx");
+    std::string sst = "<sst>";
+    for (int i = 0; i < 20; ++i) sst += "<si><t>" + noise(100000) + "</t></si>";
+    sst += "</sst>";
+    writeXlsx(path, "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>19</v></c></row></sheetData>",
+              sst);
+    // The checksum the directory and the local header give for the sheet part, changed.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    int changed = 0;
+    for (qsizetype at = bytes.indexOf("xl/sharedStrings.xml"); at >= 0;
+         at = bytes.indexOf("xl/sharedStrings.xml", at + 1)) {
+        if (at >= 46 && bytes.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4))
+            bytes[at - 46 + 16] = char(bytes[at - 46 + 16] ^ 0x55), ++changed;
+        else if (at >= 30 && bytes.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4))
+            bytes[at - 30 + 14] = char(bytes[at - 30 + 14] ^ 0x55), ++changed;
+    }
+    ASSERT_EQ(changed, 2);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    try {
+        readAll(path);
+        ADD_FAILURE() << "read without an error";
+    } catch (const WorkbookError& e) {
+        for (const char* s : {"xl/sharedStrings.xml", "the part is damaged", "at byte 2000"})
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(s))) << e.text().toStdString();
+    }
+}
+
 TEST(WorkbookReader, OdsCellForms) {
     using namespace korvi::test;
     QTemporaryDir dir;
