@@ -17,6 +17,7 @@
 #include "localdb/Accounts.h"
 #include "localdb/BlockParser.h"
 #include "localdb/Flow.h"
+#include "localdb/FlowRun.h"
 #include "localdb/Schema.h"
 
 namespace korvi::localdb {
@@ -114,6 +115,49 @@ void appendUtf8(std::string& out, QStringView text) {
         }
         out.push_back(char(0x80 | (c & 0x3F)));
     }
+}
+
+// Copies the staged rows a select gives (ROW_SEQ, then one column per staging column) into
+// blocks for the checks. The Excel row is the staged EXCEL_ROW_ID, or the row's place + 1.
+void readStagedRows(sqlite3_stmt* rows, int columnCount, FlowCheckRun& run) {
+    constexpr int kBlockRows = 1024;
+    constexpr size_t kBlockBytes = size_t(8) << 20;
+    const int excelRowColumn = FlowRow::columnIndex(u"EXCEL_ROW_ID");
+    StagedBlock block;
+    for (;;) {
+        const int rc = sqlite3_step(rows);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) check(sqlite3_db_handle(rows), rc);
+        const qint64 seq = sqlite3_column_int64(rows, 0);
+        for (int c = 0; c < columnCount; ++c) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(rows, c + 1));
+            block.offsets.push_back(std::uint32_t(block.text.size()));
+            if (!p) {
+                block.lengths.push_back(-1);
+                continue;
+            }
+            const int n = sqlite3_column_bytes(rows, c + 1);
+            block.lengths.push_back(n);
+            block.text.append(p, size_t(n));
+        }
+        qint64 excelRow = 0;
+        bool ok = false;
+        if (excelRowColumn >= 0) {
+            const size_t cell = block.offsets.size() - size_t(columnCount) + size_t(excelRowColumn);
+            const int n = block.lengths[cell];
+            if (n > 0) {
+                excelRow =
+                    trimmedView(QString::fromUtf8(block.text.data() + block.offsets[cell], n))
+                        .toLongLong(&ok);
+            }
+        }
+        block.rows.push_back({seq, ok ? excelRow : seq + 1});
+        if (block.rowCount() == kBlockRows || block.text.size() >= kBlockBytes) {
+            run.add(std::move(block));
+            block = StagedBlock();
+        }
+    }
+    if (block.rowCount() > 0) run.add(std::move(block));
 }
 
 const char* const kOpenFailed = "ORA-01157: cannot use the local database file %1: %2";
@@ -564,35 +608,38 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
     // Files made before the view's order had an index get it here.
     exec(db.get(), kValidatedRowsOrderIndex);
 
-    auto checks = FlowCheckRegistry::instance().create();
-    for (auto& c : checks) c->prepare(context);
+    FlowCheckRun run(context);
 
     const auto& columns = stagingColumns();
     QStringList names;
     for (const auto& c : columns) names << QStringLiteral("\"%1\"").arg(stagingTableColumn(c));
-    Statement rows(db.get(), QStringLiteral("SELECT ROW_SEQ, %1 FROM temp_import_values WHERE "
-                                            "SCHEMA_NAME_ID = ? ORDER BY ROW_SEQ")
-                                 .arg(names.join(u',')));
-    rows.bind(1, collectionId);
+    if (validatedInsert.get() == nullptr) {
+        validatedInsert = Statement(db.get(), validatedRowsInsertSql(false));
+        validatedInsertMarked = Statement(db.get(), validatedRowsInsertSql(true));
+    }
+    mappingContext = context;
+    {
+        Statement rows(db.get(), QStringLiteral("SELECT ROW_SEQ, %1 FROM temp_import_values WHERE "
+                                                "SCHEMA_NAME_ID = ? ORDER BY ROW_SEQ")
+                                     .arg(names.join(u',')));
+        rows.bind(1, collectionId);
+        readStagedRows(rows.get(), int(columns.size()), run);
+    }
+    // While other threads check the rows, every row is validated; the rows the checks mark
+    // are taken out or done again below.
+    const bool insertedAll = run.parallel();
+    if (insertedAll) validatedInsert.bind(1, collectionId).run();
+    run.finish();
+
     Statement mark(db.get(),
                    "INSERT INTO temp.flow_marks(ROW_SEQ, MASK, ROW_ERROR) VALUES(?, ?, ?)");
-
-    const int excelRowColumn = FlowRow::columnIndex(u"EXCEL_ROW_ID");
-    FlowRow row;
-    FlowFindings findings;
     qint64 rowsWithErrors = 0;
     bool anyMarks = false;
-    while (rows.step()) {
-        const qint64 seq = rows.int64(0);
-        bool ok = false;
-        qint64 excelRow = trimmedView(rows.textView(excelRowColumn + 1)).toLongLong(&ok);
-        if (!ok) excelRow = seq + 1;
-        row.reset(rows.get(), 1, seq, excelRow, int(collectionId));
-        findings.clear();
-        for (auto& c : checks) c->checkRow(context, row, findings);
-        if (findings.fieldErrors().empty() && findings.rowErrors().isEmpty()) continue;
+    run.forEachFound([&](const FlowCheckRun::Found& found) {
+        const qint64 seq = found.rowSeq;
+        const qint64 excelRow = found.excelRow;
         qint64 mask = 0;
-        for (const auto& e : findings.fieldErrors()) {
+        for (const auto& e : found.findings.fieldErrors()) {
             mask |= qint64(1) << e.column;
             autonomous(kInsertErrorLog,
                        {QVariant(collectionId), QVariant(seq), QVariant(excelRow),
@@ -600,28 +647,30 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
                         e.inputValue.isEmpty() ? QVariant() : QVariant(e.inputValue),
                         QVariant(e.message)});
         }
-        const bool rowError = !findings.rowErrors().isEmpty();
+        const bool rowError = !found.findings.rowErrors().isEmpty();
         if (rowError) {
             ++rowsWithErrors;
-            for (const QString& message : findings.rowErrors()) {
+            for (const QString& message : found.findings.rowErrors()) {
                 autonomous(kInsertErrorMain, {QVariant(collectionId), QVariant(seq),
                                               QVariant(excelRow), QVariant(message)});
             }
         }
         mark.bind(1, seq).bind(2, mask).bind(3, qint64(rowError ? 1 : 0)).run();
         anyMarks = true;
-    }
+    });
     if (rowsWithErrors > 0) {
         throw EngineError(QStringLiteral("ORA-20001: %1 of the staged rows have errors that stop "
                                          "the import; see V_ECHO_ERROR_MAIN.")
                               .arg(rowsWithErrors));
     }
-    if (validatedInsert.get() == nullptr) {
-        validatedInsert = Statement(db.get(), validatedRowsInsertSql(false));
-        validatedInsertMarked = Statement(db.get(), validatedRowsInsertSql(true));
+    if (!insertedAll) {
+        validatedInsert.bind(1, collectionId).run();
+    } else if (anyMarks) {
+        Statement drop(db.get(),
+                       "DELETE FROM validated_rows WHERE COLLECTION_ID = ? AND ROW_SEQ IN "
+                       "(SELECT ROW_SEQ FROM temp.flow_marks)");
+        drop.bind(1, collectionId).run();
     }
-    mappingContext = context;
-    validatedInsert.bind(1, collectionId).run();
     if (anyMarks) validatedInsertMarked.bind(1, collectionId).run();
 }
 

@@ -38,6 +38,7 @@ bool present(QStringView v) {
 
 class MandatoryValuesCheck final : public FlowCheck {
 public:
+    bool rowsIndependent() const override { return true; }
     void prepare(const FlowContext& context) override {
         columns_ = metadataColumns(context.db, "upper(trim(NULLABLE)) = 'N'");
     }
@@ -58,6 +59,7 @@ const int kCatalogNumber = FlowRow::columnIndex(u"catalogNumber");
 
 class DuplicateInImportCheck final : public FlowCheck {
 public:
+    bool rowsIndependent() const override { return true; }
     void prepare(const FlowContext& context) override {
         Statement q(context.db,
                     "SELECT trim(t.CATALOGNUMBER), coalesce(t.EXCEL_ROW_ID, t.ROW_SEQ + 1) FROM "
@@ -84,6 +86,7 @@ private:
 
 class AlreadyStoredCheck final : public FlowCheck {
 public:
+    bool rowsIndependent() const override { return true; }
     void prepare(const FlowContext& context) override {
         Statement q(context.db, "SELECT CATALOGNUMBER FROM specimen WHERE COLLECTION_ID = ?");
         q.bind(1, qint64(context.collectionId));
@@ -109,6 +112,7 @@ private:
 
 class ValueTypesCheck final : public FlowCheck {
 public:
+    bool rowsIndependent() const override { return true; }
     void prepare(const FlowContext& context) override {
         numbers_ = metadataColumns(context.db, "upper(trim(DATA_TYPE)) = 'NUMBER'");
         dates_ = metadataColumns(context.db, "upper(trim(DATA_TYPE)) = 'DATE'");
@@ -155,34 +159,46 @@ QStringView FlowRow::value(int column) const {
     if (!fetched_[c]) {
         fetched_[c] = 1;
         if (statement_) {
-            // The file holds UTF-8: widened here into the column's own buffer, which keeps its
-            // storage from row to row, rather than converted and copied by the engine.
             const auto* p = sqlite3_column_text(statement_, firstColumn_ + column);
-            if (!p) {
-                views_[c] = QStringView();
-            } else {
-                const int n = sqlite3_column_bytes(statement_, firstColumn_ + column);
-                bool ascii = true;
-                for (int i = 0; i < n && ascii; ++i) ascii = p[i] < 0x80;
-                QString& buffer = widened_[c];
-                if (ascii) {
-                    buffer.resize(n);
-                    char16_t* out = reinterpret_cast<char16_t*>(buffer.data());
-                    for (int i = 0; i < n; ++i) out[i] = char16_t(p[i]);
-                } else {
-                    buffer = QString::fromUtf8(reinterpret_cast<const char*>(p), n);
-                }
-                // An empty text stays an empty text (not NULL).
-                views_[c] = n == 0 ? QStringView(u"", 0) : QStringView(buffer);
-            }
+            widen(c, p, p ? sqlite3_column_bytes(statement_, firstColumn_ + column) : -1);
+        } else if (block_) {
+            const size_t cell = firstCell_ + c;
+            const int n = block_->lengths[cell];
+            widen(c,
+                  n < 0 ? nullptr
+                        : reinterpret_cast<const unsigned char*>(block_->text.data()) +
+                              block_->offsets[cell],
+                  n);
         }
     }
     return views_[c];
 }
 
+void FlowRow::widen(size_t c, const unsigned char* p, int n) const {
+    if (!p) {
+        views_[c] = QStringView();
+        return;
+    }
+    // The file holds UTF-8: widened here into the column's own buffer, which keeps its storage
+    // from row to row, rather than converted and copied by the engine.
+    bool ascii = true;
+    for (int i = 0; i < n && ascii; ++i) ascii = p[i] < 0x80;
+    QString& buffer = widened_[c];
+    if (ascii) {
+        buffer.resize(n);
+        char16_t* out = reinterpret_cast<char16_t*>(buffer.data());
+        for (int i = 0; i < n; ++i) out[i] = char16_t(p[i]);
+    } else {
+        buffer = QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+    }
+    // An empty text stays an empty text (not NULL).
+    views_[c] = n == 0 ? QStringView(u"", 0) : QStringView(buffer);
+}
+
 void FlowRow::reset(sqlite3_stmt* statement, int firstColumn, qint64 rowSeq, qint64 excelRow,
                     int collectionId) {
     statement_ = statement;
+    block_ = nullptr;
     firstColumn_ = firstColumn;
     rowSeq_ = rowSeq;
     excelRow_ = excelRow;
@@ -193,9 +209,23 @@ void FlowRow::reset(sqlite3_stmt* statement, int firstColumn, qint64 rowSeq, qin
     if (widened_.size() != n) widened_.resize(n);
 }
 
+void FlowRow::reset(const StagedBlock& block, int row, int collectionId) {
+    statement_ = nullptr;
+    block_ = &block;
+    const size_t n = stagingColumns().size();
+    firstCell_ = size_t(row) * n;
+    rowSeq_ = block.rows[size_t(row)].rowSeq;
+    excelRow_ = block.rows[size_t(row)].excelRow;
+    collectionId_ = collectionId;
+    views_.assign(n, QStringView());
+    fetched_.assign(n, 0);
+    if (widened_.size() != n) widened_.resize(n);
+}
+
 void FlowRow::assign(qint64 rowSeq, qint64 excelRow, int collectionId,
                      std::vector<QString> values) {
     statement_ = nullptr;
+    block_ = nullptr;
     rowSeq_ = rowSeq;
     excelRow_ = excelRow;
     collectionId_ = collectionId;

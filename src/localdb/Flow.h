@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVariant>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Regional.h"
@@ -24,6 +26,21 @@ struct FlowContext {
     int collectionId = 0;
     Regional regional;
     QDate today;
+};
+
+// Staged rows copied out of the database in load order, so that checks can read them away
+// from the connection (on other threads).
+struct StagedBlock {
+    struct Row {
+        qint64 rowSeq;
+        qint64 excelRow;
+    };
+    std::vector<Row> rows;
+    std::string text;                    // the values in UTF-8
+    std::vector<std::uint32_t> offsets;  // per cell, row after row: where its value starts
+    std::vector<std::int32_t> lengths;   // per cell: the value's bytes, -1 for NULL
+
+    int rowCount() const { return int(rows.size()); }
 };
 
 // One staged row of the collection. Values are the staged texts (null for NULL), addressed by
@@ -47,12 +64,19 @@ public:
     // staging column i; valid until the statement steps.
     void reset(sqlite3_stmt* statement, int firstColumn, qint64 rowSeq, qint64 excelRow,
                int collectionId);
+    // Filled from row `row` of a block, whose cells hold the staging columns in order; valid
+    // while the block lives.
+    void reset(const StagedBlock& block, int row, int collectionId);
     // Filled from texts, one per staging column.
     void assign(qint64 rowSeq, qint64 excelRow, int collectionId, std::vector<QString> values);
 
 private:
+    void widen(size_t column, const unsigned char* utf8, int bytes) const;
+
     sqlite3_stmt* statement_ = nullptr;
     int firstColumn_ = 0;
+    const StagedBlock* block_ = nullptr;
+    size_t firstCell_ = 0;
     qint64 rowSeq_ = 0;
     qint64 excelRow_ = 0;
     int collectionId_ = 0;
@@ -101,6 +125,10 @@ public:
     virtual void prepare(const FlowContext& context) { (void)context; }
     virtual void checkRow(const FlowContext& context, const FlowRow& row,
                           FlowFindings& findings) = 0;
+    // True when checkRow() reads nothing but the row and what prepare() gathered (not the
+    // connection), and no other row matters to it. The flow may then run several instances,
+    // each prepared on its own, on parts of the rows at once on other threads.
+    virtual bool rowsIndependent() const { return false; }
 };
 
 using FlowCheckFactory = std::function<std::unique_ptr<FlowCheck>()>;

@@ -36,6 +36,7 @@ public:
     void prepare(const localdb::FlowContext& context) override;
     void checkRow(const localdb::FlowContext& context, const localdb::FlowRow& row,
                   localdb::FlowFindings& findings) override;
+    bool rowsIndependent() const override { return true; }
 
 private:
     struct Planned {

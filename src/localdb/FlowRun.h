@@ -1,0 +1,69 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "localdb/Flow.h"
+
+namespace korvi::localdb {
+
+// The registered checks of one execution flow, run over the staged rows as they are read.
+// When every check allows it (FlowCheck::rowsIndependent), other threads check blocks of rows
+// while the reading thread goes on with its own work; finish() then joins in. Otherwise the
+// reading thread checks every row itself, in load order, in finish(). Either way the findings
+// come out in load order, the same as one thread would give.
+class FlowCheckRun {
+public:
+    struct Found {
+        qint64 rowSeq;
+        qint64 excelRow;
+        FlowFindings findings;
+    };
+
+    // Creates and prepares the checks (on the calling thread, which owns the connection).
+    explicit FlowCheckRun(const FlowContext& context);
+    ~FlowCheckRun();  // stops and waits for the other threads
+    FlowCheckRun(const FlowCheckRun&) = delete;
+    FlowCheckRun& operator=(const FlowCheckRun&) = delete;
+
+    // Whether other threads check rows while the caller works on.
+    bool parallel() const { return !workers_.empty(); }
+    // Hands over the next rows in load order.
+    void add(StagedBlock block);
+    // Checks what is left, waits for the other threads and rethrows the first error of a check.
+    void finish();
+    // After finish(): the rows with findings, in load order.
+    template <class F>
+    void forEachFound(F&& f) const {
+        for (const Task& t : tasks_)
+            for (const Found& found : t.found) f(found);
+    }
+
+private:
+    using Checks = std::vector<std::unique_ptr<FlowCheck>>;
+    struct Task {
+        StagedBlock block;
+        std::vector<Found> found;
+    };
+
+    void work(size_t set);
+    void check(Task& task, size_t set);
+
+    std::vector<FlowContext> contexts_;  // one per set of checks
+    std::vector<Checks> sets_;           // set 0 belongs to the calling thread
+    std::deque<Task> tasks_;             // stable addresses while more are added
+    std::deque<Task*> queue_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool closed_ = false;
+    bool stop_ = false;
+    std::exception_ptr error_;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace korvi::localdb
