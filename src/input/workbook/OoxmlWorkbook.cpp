@@ -385,6 +385,7 @@ private:
         int inV = 0, inT = 0, inIs = 0, inPhonetic = 0;
         char type = 'n';  // n s b e d i(nlineStr) t(str)
         bool dateStyle = false;
+        bool mayHoldEscapes = true;
         std::string value;
         std::u16string text;
 
@@ -395,7 +396,7 @@ private:
 
         auto commit = [&]() {
             if (hasInline) {
-                unescapeOoxml(text);
+                if (mayHoldEscapes) unescapeOoxml(text);
                 if (text.size() > std::size_t(SheetBlock::kMaxTextLength))
                     bad(QStringLiteral("the text is too long"));
                 b.setText(row, col,
@@ -561,7 +562,11 @@ private:
                         hasInline = true;
                         text.clear();
                         x.decode(raw, false, text);
+                        // Without "_x" or a reference that could make one, there is no escape.
+                        mayHoldEscapes = raw.find('&') != std::string_view::npos ||
+                                         raw.find("_x") != std::string_view::npos;
                         commit();
+                        mayHoldEscapes = true;
                         continue;
                     }
                     inCell = true;

@@ -30,21 +30,6 @@ QString cellName(int row, int col) {
     return letters + QString::number(row);
 }
 
-bool parseCellName(const char* p, const char* end, int& row, int& col) {
-    int c = 0;
-    const char* start = p;
-    while (p < end && *p >= 'A' && *p <= 'Z' && p - start < 4) c = c * 26 + (*p++ - 'A' + 1);
-    if (p == start || p == end || p - start > 3) return false;
-    if (*p == '$') ++p;
-    long r = 0;
-    const char* digits = p;
-    while (p < end && *p >= '0' && *p <= '9' && p - digits < 8) r = r * 10 + (*p++ - '0');
-    if (p != end || p == digits || r < 1) return false;
-    row = int(r);
-    col = c;
-    return true;
-}
-
 double serialFromDateTime(int year, int month, int day, int hour, int minute, double second) {
     const qint64 days = QDate(1899, 12, 30).daysTo(QDate(year, month, day));
     return double(days) + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;

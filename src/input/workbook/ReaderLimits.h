@@ -36,8 +36,22 @@ QByteArray libraryPath(const QString& fileName);
 
 // "A1"-style name of a cell, 1-based.
 QString cellName(int row, int col);
-// Parses "AB12" into row and column (1-based); false if it is not a cell name.
-bool parseCellName(const char* begin, const char* end, int& row, int& col);
+// Parses "AB12" into row and column (1-based); false if it is not a cell name. Inline: every
+// cell of a sheet names itself.
+inline bool parseCellName(const char* p, const char* end, int& row, int& col) {
+    int c = 0;
+    const char* start = p;
+    while (p < end && *p >= 'A' && *p <= 'Z' && p - start < 4) c = c * 26 + (*p++ - 'A' + 1);
+    if (p == start || p == end || p - start > 3) return false;
+    if (*p == '$') ++p;
+    long r = 0;
+    const char* digits = p;
+    while (p < end && *p >= '0' && *p <= '9' && p - digits < 8) r = r * 10 + (*p++ - '0');
+    if (p != end || p == digits || r < 1) return false;
+    row = int(r);
+    col = c;
+    return true;
+}
 
 // Serial day number (days since 1899-12-30) of a date and time.
 double serialFromDateTime(int year, int month, int day, int hour, int minute, double second);

@@ -141,18 +141,16 @@ bool XmlScanner::refill(std::size_t keep) {
     return true;
 }
 
-bool XmlScanner::takeElementText(std::string_view open, std::string_view close,
-                                 std::string_view& raw) {
+bool XmlScanner::takeElementTextAfter(std::size_t openSize, std::string_view close,
+                                      std::string_view& raw) {
     const char* b = buf_.data();
-    if (end_ - pos_ < open.size() + close.size() ||
-        std::memcmp(b + pos_, open.data(), open.size()) != 0)
-        return false;
-    const std::size_t start = pos_ + open.size();
+    const std::size_t start = pos_ + openSize;
     const char* lt = findChar(b + start, b + end_, '<');
     if (!lt) return false;
     const std::size_t stop = std::size_t(lt - b);
-    if (end_ - stop < close.size() || std::memcmp(lt, close.data(), close.size()) != 0)
-        return false;
+    if (end_ - stop < close.size()) return false;
+    for (std::size_t i = 0; i < close.size(); ++i)
+        if (lt[i] != close[i]) return false;
     text_ = std::string_view(b + start, stop - start);
     cdata_ = false;
     raw = text_;

@@ -49,7 +49,12 @@ public:
     // already in the buffer, moves past it all and gives the character data raw (the Text token
     // it would have been, so decodeText and offset() refer to it). Otherwise changes nothing and
     // returns false; next() then reads the same input token by token.
-    bool takeElementText(std::string_view open, std::string_view close, std::string_view& raw);
+    bool takeElementText(std::string_view open, std::string_view close, std::string_view& raw) {
+        if (end_ - pos_ < open.size() + close.size()) return false;
+        for (std::size_t i = 0; i < open.size(); ++i)
+            if (buf_[pos_ + i] != open[i]) return false;
+        return takeElementTextAfter(open.size(), close, raw);
+    }
 
     // Moves on, without reading the markup in between, to the next occurrence of `bytes`, so
     // that next() starts there; false at the end of the part.
@@ -64,6 +69,8 @@ public:
 private:
     // Moves the unread bytes from `keep` on to the front and reads more; false at the end.
     bool refill(std::size_t keep);
+    // takeElementText once the `open` markup of that many bytes is matched.
+    bool takeElementTextAfter(std::size_t openSize, std::string_view close, std::string_view& raw);
     Token tag();
 
     Source source_;
