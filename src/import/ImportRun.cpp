@@ -1,5 +1,12 @@
 #include "import/ImportRun.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include "core/InputTable.h"
 #include "core/Prompt.h"
 #include "core/Trim.h"
@@ -14,29 +21,111 @@ QStringList tableHeaders(const InputTable& table) {
     return headers;
 }
 
+namespace {
+
+// One thing the staging load does, in order: send a block (and report the rows sent by then),
+// or commit.
+struct StagingStep {
+    QString statement;  // empty: a commit
+    int sentRows = 0;
+};
+
+// Builds the staging steps of a table on its own thread, a few steps ahead of the sender, so
+// that turning rows into call text and running the calls overlap.
+class StagingSteps {
+public:
+    StagingSteps(const InputTable& table, const RowCallBuilder& builder)
+        : thread_([this, &table, &builder] { build(table, builder); }) {}
+    ~StagingSteps() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    StagingSteps(const StagingSteps&) = delete;
+    StagingSteps& operator=(const StagingSteps&) = delete;
+
+    // The next step; false after the last one.
+    bool next(StagingStep& step) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !ready_.empty() || done_; });
+        if (ready_.empty()) {
+            if (error_) std::rethrow_exception(error_);
+            return false;
+        }
+        step = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+
+private:
+    static constexpr size_t kAhead = 8;
+
+    void build(const InputTable& table, const RowCallBuilder& builder) {
+        try {
+            const int lastRow = table.rowCount() - 1;
+            StagingBatch batch;
+            QString call;
+            for (int row = 1; row <= lastRow; ++row) {
+                call.resize(0);  // keeps the storage of the last call
+                builder.append(call, [&](int col) { return table.cellView(col, row); });
+                batch.append(call);
+                if (batch.full()) {
+                    if (!put({stagingBlockStatement(batch.text()), row})) return;
+                    batch.clear();
+                }
+                if (row % 1000 == 0 && !put({QString(), row})) return;
+            }
+            const int total = lastRow < 0 ? 0 : lastRow;
+            if (!trimmedView(batch.text()).isEmpty() &&
+                !put({stagingBlockStatement(batch.text()), total}))
+                return;
+            put({QString(), total});
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            error_ = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    bool put(StagingStep step) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ready_.size() < kAhead || stop_; });
+        if (stop_) return false;
+        ready_.push_back(std::move(step));
+        changed_.notify_all();
+        return true;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<StagingStep> ready_;
+    bool done_ = false;
+    bool stop_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;  // last: starts when everything above exists
+};
+
+}  // namespace
+
 void stageRows(const InputTable& table, const RowCallBuilder& builder, StagingTarget& target,
                const StagingProgress& progress) {
-    const int lastRow = table.rowCount() - 1;
-    const int total = lastRow < 0 ? 0 : lastRow;
-    StagingBatch batch;
-    QString call;
-    for (int row = 1; row <= lastRow; ++row) {
-        call.resize(0);  // keeps the storage of the last call
-        builder.append(call, [&](int col) { return table.cellView(col, row); });
-        batch.append(call);
-        if (batch.full()) {
-            target.send(stagingBlockStatement(batch.text()));
-            batch.clear();
-            if (progress) progress(row, total);
+    const int total = std::max(table.rowCount() - 1, 0);
+    StagingSteps steps(table, builder);
+    StagingStep step;
+    while (steps.next(step)) {
+        if (step.statement.isEmpty()) {
+            target.commit();
+            continue;
         }
-        if (row % 1000 == 0) target.commit();
+        target.send(step.statement);
+        if (progress) progress(step.sentRows, total);
     }
-    if (!trimmedView(batch.text()).isEmpty()) {
-        target.send(stagingBlockStatement(batch.text()));
-        if (progress) progress(total, total);
-    }
-    batch.clear();
-    target.commit();
 }
 
 QString executionFlowFailedMessage() {

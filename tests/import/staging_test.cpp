@@ -292,6 +292,35 @@ TEST(StagingLoad, CommitsAfterEveryThousandthRowAndAtTheEnd) {
     EXPECT_EQ(target.events.last(), QStringLiteral("COMMIT"));
 }
 
+TEST(StagingLoad, AFailedSendStopsTheLoad) {
+    // The blocks are built ahead of the sends; a send that fails ends the load there, with
+    // nothing sent or committed after it.
+    class FailingTarget final : public StagingTarget {
+    public:
+        void send(const QString& statement) override {
+            if (++sends == 3) throw DatabaseError(QStringLiteral("ORA-01653: no room"));
+            events.append(statement);
+        }
+        void commit() override { events.append(QStringLiteral("COMMIT")); }
+        int sends = 0;
+        QStringList events;
+    } target;
+    const RowCallBuilder builder(kSchema, {QStringLiteral("A")}, 4);
+    QStringList cells;
+    for (int i = 0; i < 20000; ++i) cells.append(QString::number(i));
+    InputTable table;
+    fill(table, cells);
+    try {
+        stageRows(table, builder, target);
+        ADD_FAILURE() << "the failed send did not stop the load";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("ORA-01653: no room"));
+    }
+    EXPECT_EQ(target.sends, 3);
+    EXPECT_EQ(target.events.size(), 2);
+    EXPECT_FALSE(target.events.contains(QStringLiteral("COMMIT")));
+}
+
 TEST(StagingLoad, AHeaderOnlyTableSendsNothingButCommits) {
     const RowCallBuilder builder(kSchema, {QStringLiteral("A")}, 4);
     InputTable table;
