@@ -96,6 +96,16 @@ void InputTable::setCell(int col, int row, QStringView text) {
     }
 }
 
+void InputTable::setRowCells(int row, QStringView text, const std::vector<std::uint32_t>& ends) {
+    if (row < 0) return;
+    Row& r = rowForWrite(row);
+    const auto* data = reinterpret_cast<const char16_t*>(text.utf16());
+    r.text.assign(data, data + text.size());
+    r.ends = ends;
+    if (!loading() && row < rowCount_ && colCount_ > 0)
+        emit dataChanged(index(row, 0), index(row, colCount_ - 1), {Qt::DisplayRole, Qt::EditRole});
+}
+
 void InputTable::clearCells() {
     if (!loading()) beginResetModel();
     rows_.clear();

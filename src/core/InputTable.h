@@ -32,6 +32,10 @@ public:
     QStringView cellView(int col, int row) const;
     void setCell(int col, int row, QStringView text);
 
+    // Row `row` becomes exactly the cells whose texts lie one after another in `text`, cell k
+    // ending at ends[k] (a reader that puts whole rows together stores each this way).
+    void setRowCells(int row, QStringView text, const std::vector<std::uint32_t>& ends);
+
     // Empties every cell, inside the extent and outside it. Counts and widths stay.
     void clearCells();
     // Every stored row becomes the cells of its columns sources[0], sources[1], ... in that

@@ -38,28 +38,25 @@ void appendDateText(double serial, const Regional& regional, std::u16string& out
     out.append(reinterpret_cast<const char16_t*>(time.utf16()), std::size_t(time.size()));
 }
 
-// The text of a value the block does not hold as text (numbers, dates, truth values), made into
-// `scratch`. Empty for the other kinds.
-QStringView madeText(const SheetBlock& block, int row, int col, const Regional& regional,
-                     std::u16string& scratch) {
-    scratch.clear();
+// Appends the text of a value the block does not hold as text (numbers, dates, truth values)
+// to `out`. Nothing for the other kinds.
+void appendMadeText(const SheetBlock& block, int row, int col, const Regional& regional,
+                    std::u16string& out) {
     switch (block.kind(row, col)) {
         case SheetBlock::Kind::Number:
-            regional.appendNumberText(block.number(row, col), scratch);
+            regional.appendNumberText(block.number(row, col), out);
             break;
         case SheetBlock::Kind::Date:
-            appendDateText(block.number(row, col), regional, scratch);
+            appendDateText(block.number(row, col), regional, out);
             break;
         case SheetBlock::Kind::Boolean: {
             const QString text = regional.booleanText(block.boolean(row, col));
-            scratch.append(reinterpret_cast<const char16_t*>(text.utf16()),
-                           std::size_t(text.size()));
+            out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
             break;
         }
         default:
-            return {};
+            break;
     }
-    return QStringView(scratch.data(), qsizetype(scratch.size()));
 }
 
 // The width of the widest text of one column, measuring only texts that could be wider than the
@@ -92,7 +89,8 @@ QString cellText(const SheetBlock& block, int row, int col, const Regional& regi
         case SheetBlock::Kind::Boolean:
         case SheetBlock::Kind::Date: {
             std::u16string text;
-            return madeText(block, row, col, regional, text).toString();
+            appendMadeText(block, row, col, regional, text);
+            return QString::fromUtf16(text.data(), qsizetype(text.size()));
         }
         case SheetBlock::Kind::Error:
             throw CellConversionError(
@@ -160,35 +158,42 @@ void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
             // columns), the table's columns are regrouped afterwards.
             std::vector<WidestText> widest(std::size_t(C) + 1, WidestText(view));
             std::vector<std::pair<int, int>> errors;  // (sheet column, sheet row)
-            CellSink& sink = table.sink();
-            std::u16string scratch;
-            char16_t rowNumber[16];
+            // Each row is put together here, its cells one after another, then stored at once.
+            std::u16string rowText;
+            std::vector<std::uint32_t> rowEnds(std::size_t(C) + 1);
             for (int i = 0; i < R; ++i) {
-                sink.beginRow(i);
+                rowText.clear();
                 if (i == 0) {
-                    sink.cell(0, kRowIdHeader);
+                    rowText.append(reinterpret_cast<const char16_t*>(kRowIdHeader.utf16()),
+                                   std::size_t(kRowIdHeader.size()));
                 } else {
-                    qsizetype n = std::size(rowNumber);
-                    for (int v = i + 1; v > 0; v /= 10) rowNumber[--n] = char16_t(u'0' + v % 10);
-                    sink.cell(0, QStringView(rowNumber + n, std::size(rowNumber) - n));
+                    char16_t digits[16];
+                    std::size_t n = std::size(digits);
+                    for (int v = i + 1; v > 0; v /= 10) digits[--n] = char16_t(u'0' + v % 10);
+                    rowText.append(digits + n, std::size(digits) - n);
                 }
+                rowEnds[0] = std::uint32_t(rowText.size());
                 for (int j = 1; j <= C; ++j) {
+                    const std::size_t start = rowText.size();
                     const SheetBlock::Kind kind = block.kind(i + 1, j);
-                    QStringView text;
                     if (kind == SheetBlock::Kind::Text) {
-                        text = block.text(i + 1, j);
+                        const QStringView text = block.text(i + 1, j);
+                        rowText.append(reinterpret_cast<const char16_t*>(text.utf16()),
+                                       std::size_t(text.size()));
                     } else if (kind == SheetBlock::Kind::Error) {
                         errors.emplace_back(j, i + 1);
                     } else if (kind != SheetBlock::Kind::Empty) {
-                        text = madeText(block, i + 1, j, regional, scratch);
+                        appendMadeText(block, i + 1, j, regional, rowText);
                     }
-                    if (!text.isEmpty()) {
-                        widest[std::size_t(j)].add(text);
+                    if (rowText.size() > start) {
+                        widest[std::size_t(j)].add(
+                            QStringView(rowText.data() + start, qsizetype(rowText.size() - start)));
                         if (i >= 1 && hide) kept[std::size_t(j)] = 1;
                     }
-                    sink.cell(j, text);
+                    rowEnds[std::size_t(j)] = std::uint32_t(rowText.size());
                 }
-                sink.endRow();
+                table.setRowCells(i, QStringView(rowText.data(), qsizetype(rowText.size())),
+                                  rowEnds);
             }
             for (int j = 1; j <= C; ++j) widths[std::size_t(j)] = widest[std::size_t(j)].width();
             std::sort(errors.begin(), errors.end());

@@ -69,8 +69,19 @@ bool appendUtf8(std::string_view bytes, std::u16string& out) {
     while (p < e) {
         const unsigned char c = *p;
         if (c < 0x80) {
-            *o++ = char16_t(c);
-            ++p;
+            // ASCII, most of a sheet's text: eight bytes at a time while they last.
+            while (e - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (word & 0x8080808080808080u) break;
+                for (int k = 0; k < 8; ++k) o[k] = char16_t(p[k]);
+                o += 8;
+                p += 8;
+            }
+            if (p < e && *p < 0x80) {
+                *o++ = char16_t(*p);
+                ++p;
+            }
             continue;
         }
         char32_t cp;
