@@ -33,15 +33,6 @@ bool endsName(char ch) {
     return kNameStop[static_cast<unsigned char>(ch)];
 }
 
-// The first `c` in [p, e), or nullptr: a short plain loop first (most runs in a sheet are a few
-// bytes long, where a library call costs more than it saves), then memchr.
-const char* findChar(const char* p, const char* e, char c) {
-    const char* stop = e - p > 24 ? p + 24 : e;
-    for (; p < stop; ++p)
-        if (*p == c) return p;
-    return p < e ? static_cast<const char*>(std::memchr(p, c, std::size_t(e - p))) : nullptr;
-}
-
 std::string_view localPart(std::string_view qname) {
     for (std::size_t i = 0; i < qname.size(); ++i)
         if (qname[i] == ':') return qname.substr(i + 1);
@@ -152,24 +143,6 @@ bool XmlScanner::refill(std::size_t keep) {
     return true;
 }
 
-bool XmlScanner::takeElementTextAfter(std::size_t openSize, std::string_view close,
-                                      std::string_view& raw) {
-    const char* b = buf_.data();
-    const std::size_t start = pos_ + openSize;
-    const char* lt = findChar(b + start, b + end_, '<');
-    if (!lt) return false;
-    const std::size_t stop = std::size_t(lt - b);
-    if (end_ - stop < close.size()) return false;
-    for (std::size_t i = 0; i < close.size(); ++i)
-        if (lt[i] != close[i]) return false;
-    text_ = std::string_view(b + start, stop - start);
-    cdata_ = false;
-    raw = text_;
-    tokenStart_ = start;
-    pos_ = stop + close.size();
-    return true;
-}
-
 bool XmlScanner::skipTo(std::string_view bytes) {
     for (;;) {
         const std::string_view window(buf_.data() + pos_, end_ - pos_);
@@ -211,7 +184,7 @@ XmlScanner::Token XmlScanner::next() {
             return t;
         }
         const char* start = buf_.data() + pos_;
-        const char* lt = findChar(start, buf_.data() + end_, '<');
+        const char* lt = findByte(start, buf_.data() + end_, '<');
         if (!lt) {
             if (refill(pos_)) continue;
             if (sawRoot_) {
@@ -271,7 +244,7 @@ XmlScanner::Token XmlScanner::tag() {
             "the XML holds a document type or entity declaration, which is refused"));
     }
     if (b[p] == '/') {
-        const char* gt = findChar(b + p, b + end_, '>');
+        const char* gt = findByte(b + p, b + end_, '>');
         if (!gt) return needMore();
         const std::size_t q = std::size_t(gt - b);
         std::size_t e = p + 1;
@@ -353,7 +326,7 @@ void XmlScanner::decode(std::string_view raw, bool cdata, std::u16string& out) c
     }
     std::size_t i = 0;
     while (i < raw.size()) {
-        const char* found = findChar(raw.data() + i, raw.data() + raw.size(), '&');
+        const char* found = findByte(raw.data() + i, raw.data() + raw.size(), '&');
         const std::size_t amp = found ? std::size_t(found - raw.data()) : std::string_view::npos;
         const std::string_view plain =
             raw.substr(i, amp == std::string_view::npos ? raw.size() - i : amp - i);

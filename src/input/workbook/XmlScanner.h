@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -50,10 +51,23 @@ public:
     // it would have been, so decodeText and offset() refer to it). Otherwise changes nothing and
     // returns false; next() then reads the same input token by token.
     bool takeElementText(std::string_view open, std::string_view close, std::string_view& raw) {
-        if (end_ - pos_ < open.size() + close.size()) return false;
-        for (std::size_t i = 0; i < open.size(); ++i)
-            if (buf_[pos_ + i] != open[i]) return false;
-        return takeElementTextAfter(open.size(), close, raw);
+        // Inline, so that the fixed markup is compared as the constant it is.
+        const char* b = buf_.data();
+        if (end_ - pos_ < open.size() + close.size() ||
+            std::memcmp(b + pos_, open.data(), open.size()) != 0)
+            return false;
+        const std::size_t start = pos_ + open.size();
+        const char* lt = findByte(b + start, b + end_, '<');
+        if (!lt) return false;
+        const std::size_t stop = std::size_t(lt - b);
+        if (end_ - stop < close.size() || std::memcmp(lt, close.data(), close.size()) != 0)
+            return false;
+        text_ = std::string_view(b + start, stop - start);
+        cdata_ = false;
+        raw = text_;
+        tokenStart_ = start;
+        pos_ = stop + close.size();
+        return true;
     }
 
     // Moves on, without reading the markup in between, to the next occurrence of `bytes`, so
@@ -69,8 +83,14 @@ public:
 private:
     // Moves the unread bytes from `keep` on to the front and reads more; false at the end.
     bool refill(std::size_t keep);
-    // takeElementText once the `open` markup of that many bytes is matched.
-    bool takeElementTextAfter(std::size_t openSize, std::string_view close, std::string_view& raw);
+    // The first byte `c` in [p, e), or nullptr: a short plain loop first (most runs in a sheet
+    // are a few bytes long, where a library call costs more than it saves), then memchr.
+    static const char* findByte(const char* p, const char* e, char c) {
+        const char* stop = e - p > 24 ? p + 24 : e;
+        for (; p < stop; ++p)
+            if (*p == c) return p;
+        return p < e ? static_cast<const char*>(std::memchr(p, c, std::size_t(e - p))) : nullptr;
+    }
     Token tag();
 
     Source source_;
