@@ -5,6 +5,12 @@
 #include "input/workbook/ReaderLimits.h"
 
 namespace korvi::wb {
+namespace {
+
+// Up to this many cells the block widens to the exact column.
+constexpr std::size_t kExactWidthCells = 1 << 16;
+
+}  // namespace
 
 SheetBuilder::SheetBuilder(int maxRows, int maxCols, std::function<void(int, int)> tooLarge)
     : maxRows_(maxRows), maxCols_(maxCols), tooLarge_(std::move(tooLarge)), block_(0, 0) {}
@@ -25,8 +31,11 @@ void SheetBuilder::grow(int row, int col) {
     const int rows = std::max(row, block_.rows());
     int cols = block_.cols();
     if (col > cols) {
-        // Widening re-lays every row out: take a margin so that ragged sheets stay linear.
-        cols = std::min(maxCols_, std::max(col, cols + cols / 2));
+        // Widening re-lays every row out: take a margin so that ragged sheets stay linear. While
+        // the block is small (a header row) that costs nothing, and the exact width spares the
+        // finished block a last re-layout of every cell.
+        const bool small = std::size_t(rows) * std::size_t(col) <= kExactWidthCells;
+        cols = small ? col : std::min(maxCols_, std::max(col, cols + cols / 2));
     }
     if (std::size_t(rows) * std::size_t(std::max(col, block_.cols())) > kMaxBlockCells) {
         tooLarge_(row, col);
