@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "core/ValueTable.h"
 
 namespace korvi {
 
@@ -20,7 +21,7 @@ public:
 // QDate or QDateTime as the column holds them.
 struct Dataset {
     QStringList columns;
-    std::vector<std::vector<QVariant>> rows;
+    ValueTable rows;
 
     bool isEmpty() const { return rows.empty(); }
     int columnIndex(const QString& name) const;  // case-insensitive; -1 when absent

@@ -853,39 +853,42 @@ ResultSet Engine::select(QStringView sql) {
             if ((s & 0xff) == SQLITE_BUSY) throw BusyError(d->busyText());
             throw EngineError(selectError(db));
         }
-        std::vector<QVariant> row(static_cast<size_t>(n));
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(raw, c)) {
                 case SQLITE_INTEGER:
-                    row[size_t(c)] = QVariant(qint64(sqlite3_column_int64(raw, c)));
+                    out.rows.addInteger(sqlite3_column_int64(raw, c));
                     break;
                 case SQLITE_FLOAT:
-                    row[size_t(c)] = QVariant(sqlite3_column_double(raw, c));
+                    out.rows.addDouble(sqlite3_column_double(raw, c));
                     break;
                 case SQLITE_TEXT: {
-                    // The file holds UTF-8: one conversion, straight into the string.
+                    // The file holds UTF-8: one conversion, straight into the table.
                     const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
                     const int bytes = sqlite3_column_bytes(raw, c);
-                    const QString text =
-                        bytes == 0 ? QString::fromUtf16(u"", 0) : QString::fromUtf8(utf8, bytes);
                     if (isDate[size_t(c)]) {
+                        const QString text = QString::fromUtf8(utf8, bytes);
                         const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-                        row[size_t(c)] = date.isValid() ? QVariant(date) : QVariant(text);
+                        if (date.isValid()) {
+                            out.rows.addDate(date);
+                        } else {
+                            out.rows.addText(text);
+                        }
                     } else {
-                        row[size_t(c)] = QVariant(text);
+                        out.rows.addUtf8(utf8, size_t(bytes));
                     }
                     break;
                 }
                 case SQLITE_BLOB:
-                    row[size_t(c)] =
+                    out.rows.addVariant(
                         QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(raw, c)),
-                                            sqlite3_column_bytes(raw, c)));
+                                            sqlite3_column_bytes(raw, c))));
                     break;
                 default:
+                    out.rows.addNull();
                     break;
             }
         }
-        out.rows.push_back(std::move(row));
+        out.rows.endRow();
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ValueTable.h"
 #include "localdb/Sqlite.h"
 
 namespace korvi::localdb {
@@ -20,7 +21,7 @@ struct EngineOptions {
 // columns declared DATE) QDate.
 struct ResultSet {
     QStringList columns;  // upper case
-    std::vector<std::vector<QVariant>> rows;
+    ValueTable rows;
 };
 
 // The embedded import schema on one SQLite file: the file opened under the schema name

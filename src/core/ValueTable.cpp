@@ -1,0 +1,136 @@
+#include "core/ValueTable.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace korvi {
+
+QVariant ValueTable::Row::at(std::size_t column) const {
+    if (column >= size()) throw std::out_of_range("ValueTable::Row::at");
+    return (*this)[column];
+}
+
+ValueTable::Row ValueTable::at(std::size_t row) const {
+    if (row >= size()) throw std::out_of_range("ValueTable::at");
+    return Row(this, row);
+}
+
+QVariant ValueTable::value(std::size_t row, std::size_t column) const {
+    const std::size_t i = rowStart_[row] + column;
+    const std::uint64_t slot = slots_[i];
+    switch (kinds_[i]) {
+        case Kind::Null:
+            return {};
+        case Kind::Integer:
+            return QVariant(qint64(slot));
+        case Kind::Double: {
+            double v;
+            std::memcpy(&v, &slot, sizeof v);
+            return QVariant(v);
+        }
+        case Kind::Text: {
+            const char16_t* p = texts_.data() + slot;
+            const std::size_t length = std::size_t(p[0]) | (std::size_t(p[1]) << 16);
+            // An empty text stays an empty text, not a null one.
+            return QVariant(length == 0 ? QString::fromUtf16(u"", 0)
+                                        : QString::fromUtf16(p + 2, qsizetype(length)));
+        }
+        case Kind::Date:
+            return QVariant(QDate::fromJulianDay(qint64(slot)));
+        case Kind::Other:
+            return others_[std::size_t(slot)];
+    }
+    return {};
+}
+
+void ValueTable::push_back(const std::vector<QVariant>& values) {
+    for (const QVariant& v : values) addVariant(v);
+    endRow();
+}
+
+void ValueTable::addDouble(double v) {
+    std::uint64_t slot;
+    std::memcpy(&slot, &v, sizeof slot);
+    add(Kind::Double, slot);
+}
+
+std::size_t ValueTable::beginText(std::size_t length) {
+    const std::size_t at = texts_.size();
+    add(Kind::Text, at);
+    texts_.push_back(char16_t(length & 0xFFFF));
+    texts_.push_back(char16_t((length >> 16) & 0xFFFF));
+    return at;
+}
+
+void ValueTable::addText(QStringView text) {
+    // Longer texts than 2^32 - 1 code units are not a database's; kept whole as a QVariant.
+    if (std::uint64_t(text.size()) > 0xFFFFFFFFu) {
+        addVariant(QVariant(text.toString()));
+        return;
+    }
+    beginText(std::size_t(text.size()));
+    texts_.insert(texts_.end(), text.utf16(), text.utf16() + text.size());
+}
+
+void ValueTable::addUtf8(const char* text, std::size_t bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    while (i < bytes && p[i] < 0x80) ++i;
+    if (i < bytes || bytes > 0xFFFFFFFFu) {
+        addText(QString::fromUtf8(text, qsizetype(bytes)));
+        return;
+    }
+    // Plain ASCII, by far the most common: widened straight into the buffer.
+    beginText(bytes);
+    const std::size_t at = texts_.size();
+    texts_.resize(at + bytes);
+    char16_t* out = texts_.data() + at;
+    for (std::size_t k = 0; k < bytes; ++k) out[k] = char16_t(p[k]);
+}
+
+void ValueTable::addDate(QDate date) {
+    if (!date.isValid()) {
+        addVariant(QVariant(date));
+        return;
+    }
+    add(Kind::Date, std::uint64_t(date.toJulianDay()));
+}
+
+void ValueTable::addVariant(const QVariant& value) {
+    if (!value.isValid()) {
+        addNull();
+        return;
+    }
+    switch (value.typeId()) {
+        case QMetaType::LongLong:
+            addInteger(value.toLongLong());
+            return;
+        case QMetaType::Double:
+            addDouble(value.toDouble());
+            return;
+        case QMetaType::QString:
+            if (!value.toString().isNull()) {
+                addText(value.toString());
+                return;
+            }
+            break;
+        case QMetaType::QDate:
+            if (value.toDate().isValid()) {
+                addDate(value.toDate());
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    add(Kind::Other, others_.size());
+    others_.push_back(value);
+}
+
+std::size_t ValueTable::bytes() const {
+    return kinds_.capacity() + slots_.capacity() * sizeof(std::uint64_t) +
+           rowStart_.capacity() * sizeof(std::size_t) + texts_.capacity() * sizeof(char16_t) +
+           others_.capacity() * sizeof(QVariant);
+}
+
+}  // namespace korvi

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+#include <cstdint>
+#include <vector>
+
+namespace korvi {
+
+// The rows of a select, stored compactly: a kind and an 8-byte slot per value, the texts in one
+// shared buffer. A value is read as a QVariant: null for NULL, otherwise qint64, double,
+// QString, QDate, or whatever other QVariant was stored. Rows read like vectors of QVariant.
+class ValueTable {
+public:
+    class Row;
+
+    // An iterator over positions that yields values (rows, or a row's values) by value.
+    template <class Owner, class Value>
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Value;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Value;
+
+        Iterator(const Owner* owner, std::size_t at) : owner_(owner), at_(at) {}
+        Value operator*() const { return (*owner_)[at_]; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator old = *this;
+            ++at_;
+            return old;
+        }
+        bool operator==(const Iterator& o) const { return at_ == o.at_; }
+        bool operator!=(const Iterator& o) const { return at_ != o.at_; }
+
+    private:
+        const Owner* owner_;
+        std::size_t at_;
+    };
+
+    // One row; valid while its table lives and is not changed.
+    class Row {
+    public:
+        Row(const ValueTable* table, std::size_t row) : table_(table), row_(row) {}
+        std::size_t size() const { return table_->width(row_); }
+        bool empty() const { return size() == 0; }
+        QVariant operator[](std::size_t column) const { return table_->value(row_, column); }
+        // Throws std::out_of_range past the row's end.
+        QVariant at(std::size_t column) const;
+        Iterator<Row, QVariant> begin() const { return {this, 0}; }
+        Iterator<Row, QVariant> end() const { return {this, size()}; }
+
+    private:
+        const ValueTable* table_;
+        std::size_t row_;
+    };
+
+    std::size_t size() const { return rowStart_.size() - 1; }
+    bool empty() const { return size() == 0; }
+    Row operator[](std::size_t row) const { return Row(this, row); }
+    // Throws std::out_of_range past the last row.
+    Row at(std::size_t row) const;
+    Row front() const { return at(0); }
+    Row back() const { return at(size() - 1); }
+    Iterator<ValueTable, Row> begin() const { return {this, 0}; }
+    Iterator<ValueTable, Row> end() const { return {this, size()}; }
+
+    std::size_t width(std::size_t row) const { return rowStart_[row + 1] - rowStart_[row]; }
+    QVariant value(std::size_t row, std::size_t column) const;
+
+    // Adds a row of values.
+    void push_back(const std::vector<QVariant>& values);
+    // Or a row one value at a time, then endRow().
+    void addNull() { add(Kind::Null, 0); }
+    void addInteger(qint64 v) { add(Kind::Integer, std::uint64_t(v)); }
+    void addDouble(double v);
+    void addText(QStringView text);
+    void addUtf8(const char* text, std::size_t bytes);
+    void addDate(QDate date);
+    void addVariant(const QVariant& value);
+    void endRow() { rowStart_.push_back(kinds_.size()); }
+
+    // What the stored values take, in bytes.
+    std::size_t bytes() const;
+
+private:
+    enum class Kind : std::uint8_t { Null, Integer, Double, Text, Date, Other };
+    void add(Kind kind, std::uint64_t slot) {
+        kinds_.push_back(kind);
+        slots_.push_back(slot);
+    }
+    std::size_t beginText(std::size_t length);
+
+    std::vector<Kind> kinds_;
+    std::vector<std::uint64_t> slots_;  // the value's bits, a text's offset, or an index
+    std::vector<std::size_t> rowStart_{0};
+    // Each text: its length in two code units (low half first), then its code units.
+    std::vector<char16_t> texts_;
+    std::vector<QVariant> others_;
+};
+
+}  // namespace korvi
