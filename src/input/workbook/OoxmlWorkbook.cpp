@@ -468,7 +468,10 @@ private:
         };
 
         for (;;) {
-            const auto t = x.next();
+            // Rows and cells are almost always plain start tags: those are read directly.
+            const auto t = inData && (x.takeStartTag("c") || x.takeStartTag("row"))
+                               ? XmlScanner::Token::Start
+                               : x.next();
             if (t == XmlScanner::Token::Eof) break;
             if (t == XmlScanner::Token::Text) {
                 if (inV)

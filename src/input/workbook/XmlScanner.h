@@ -70,6 +70,54 @@ public:
         return true;
     }
 
+    // A fast path for the start tag <qname ...> or <qname .../> (qname without a prefix) whose
+    // attributes are written plainly (blanks, then name="value" or name='value'), wholly in the
+    // buffer: reads it as next() would and returns true, the tag being the current Start token.
+    // Otherwise changes nothing and returns false.
+    bool takeStartTag(std::string_view qname) {
+        const char* b = buf_.data();
+        std::size_t i = pos_ + 1 + qname.size();
+        if (i >= end_ || b[pos_] != '<' ||
+            std::memcmp(b + pos_ + 1, qname.data(), qname.size()) != 0)
+            return false;
+        attrs_.clear();
+        for (;;) {
+            if (i >= end_) return false;
+            if (b[i] == '>') {
+                selfClosing_ = false;
+                break;
+            }
+            if (b[i] == '/') {
+                if (i + 1 >= end_ || b[i + 1] != '>') return false;
+                selfClosing_ = true;
+                ++i;
+                break;
+            }
+            if (b[i] != ' ') return false;
+            while (i < end_ && b[i] == ' ') ++i;
+            if (i >= end_) return false;
+            if (b[i] == '>' || b[i] == '/') continue;
+            const std::size_t nameStart = i;
+            while (i < end_ && b[i] != '=' && b[i] != ' ' && b[i] != '\t' && b[i] != '\n' &&
+                   b[i] != '\r' && b[i] != '/' && b[i] != '>')
+                ++i;
+            if (i + 1 >= end_ || b[i] != '=' || i == nameStart) return false;
+            const char quote = b[i + 1];
+            if (quote != '"' && quote != '\'') return false;
+            std::size_t valueEnd = i + 2;
+            while (valueEnd < end_ && b[valueEnd] != quote) ++valueEnd;
+            if (valueEnd >= end_) return false;
+            attrs_.emplace_back(std::string_view(b + nameStart, i - nameStart),
+                                std::string_view(b + i + 2, valueEnd - i - 2));
+            i = valueEnd + 1;
+        }
+        tokenStart_ = pos_;
+        name_ = std::string_view(b + pos_ + 1, qname.size());
+        pos_ = i + 1;
+        sawRoot_ = true;
+        return true;
+    }
+
     // Moves on, without reading the markup in between, to the next occurrence of `bytes`, so
     // that next() starts there; false at the end of the part.
     bool skipTo(std::string_view bytes);
