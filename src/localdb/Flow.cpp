@@ -39,6 +39,9 @@ bool present(QStringView v) {
 class MandatoryValuesCheck final : public FlowCheck {
 public:
     bool rowsIndependent() const override { return true; }
+    std::unique_ptr<FlowCheck> clone() const override {
+        return std::make_unique<MandatoryValuesCheck>(*this);
+    }
     void prepare(const FlowContext& context) override {
         columns_ = metadataColumns(context.db, "upper(trim(NULLABLE)) = 'N'");
     }
@@ -60,6 +63,9 @@ const int kCatalogNumber = FlowRow::columnIndex(u"catalogNumber");
 class DuplicateInImportCheck final : public FlowCheck {
 public:
     bool rowsIndependent() const override { return true; }
+    std::unique_ptr<FlowCheck> clone() const override {
+        return std::make_unique<DuplicateInImportCheck>(*this);
+    }
     void prepare(const FlowContext& context) override {
         Statement q(context.db,
                     "SELECT trim(t.CATALOGNUMBER), coalesce(t.EXCEL_ROW_ID, t.ROW_SEQ + 1) FROM "
@@ -87,6 +93,9 @@ private:
 class AlreadyStoredCheck final : public FlowCheck {
 public:
     bool rowsIndependent() const override { return true; }
+    std::unique_ptr<FlowCheck> clone() const override {
+        return std::make_unique<AlreadyStoredCheck>(*this);
+    }
     void prepare(const FlowContext& context) override {
         Statement q(context.db, "SELECT CATALOGNUMBER FROM specimen WHERE COLLECTION_ID = ?");
         q.bind(1, qint64(context.collectionId));
@@ -113,6 +122,9 @@ private:
 class ValueTypesCheck final : public FlowCheck {
 public:
     bool rowsIndependent() const override { return true; }
+    std::unique_ptr<FlowCheck> clone() const override {
+        return std::make_unique<ValueTypesCheck>(*this);
+    }
     void prepare(const FlowContext& context) override {
         numbers_ = metadataColumns(context.db, "upper(trim(DATA_TYPE)) = 'NUMBER'");
         dates_ = metadataColumns(context.db, "upper(trim(DATA_TYPE)) = 'DATE'");

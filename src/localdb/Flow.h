@@ -129,6 +129,9 @@ public:
     // connection), and no other row matters to it. The flow may then run several instances,
     // each prepared on its own, on parts of the rows at once on other threads.
     virtual bool rowsIndependent() const { return false; }
+    // For such a check, after prepare(): a copy for another thread that shares what prepare()
+    // read, so that the flow need not prepare one per thread; null to have it prepared anew.
+    virtual std::unique_ptr<FlowCheck> clone() const { return nullptr; }
 };
 
 using FlowCheckFactory = std::function<std::unique_ptr<FlowCheck>()>;

@@ -24,9 +24,15 @@ FlowCheckRun::FlowCheckRun(const FlowContext& context) {
     if (!independent || sets_[0].empty()) return;
     const size_t workers = workerCount();
     for (size_t i = 0; i < workers; ++i) {
-        sets_.push_back(FlowCheckRegistry::instance().create());
+        Checks set = FlowCheckRegistry::instance().create();
+        for (size_t k = 0; k < set.size(); ++k) {
+            if (auto copy = sets_[0][k]->clone())
+                set[k] = std::move(copy);
+            else
+                set[k]->prepare(context);
+        }
+        sets_.push_back(std::move(set));
         contexts_.push_back(context);
-        for (auto& c : sets_.back()) c->prepare(context);
     }
     for (size_t i = 1; i <= workers; ++i) workers_.emplace_back([this, i] { work(i); });
 }

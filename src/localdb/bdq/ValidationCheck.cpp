@@ -74,7 +74,7 @@ private:
 void ValidationCheck::prepare(const localdb::FlowContext& context) {
     // Files made before the validation tables were part of the schema get them here.
     createValidationSchema(context.db);
-    vocabularies_ = std::make_unique<Vocabularies>(loadVocabularies(context.db));
+    vocabularies_ = std::make_shared<const Vocabularies>(loadVocabularies(context.db));
     context_.vocabularies = vocabularies_.get();
     context_.today = context.today;
 

@@ -37,6 +37,9 @@ public:
     void checkRow(const localdb::FlowContext& context, const localdb::FlowRow& row,
                   localdb::FlowFindings& findings) override;
     bool rowsIndependent() const override { return true; }
+    std::unique_ptr<localdb::FlowCheck> clone() const override {
+        return std::make_unique<ValidationCheck>(*this);
+    }
 
 private:
     struct Planned {
@@ -48,7 +51,7 @@ private:
     class RowRecord;
 
     std::vector<Planned> plan_;
-    std::unique_ptr<Vocabularies> vocabularies_;
+    std::shared_ptr<const Vocabularies> vocabularies_;  // shared by the copies of a check
     Context context_;
     QHash<QString, int> columnOfTerm_;  // "dwc:eventDate" -> staging column
     // The same by the address of the term's text: the tests ask with the same term strings
