@@ -444,7 +444,10 @@ TEST(WorkbookReader, LargeSheetsReadAlikeAcrossBufferEdges) {
     std::vector<QString> expected(std::size_t(rows * cols));
     std::string sheet = "<sheetData>";
     for (int r = 1; r <= rows; ++r) {
-        sheet += "<row r=\"" + std::to_string(r) + "\">";
+        // Start tags written plainly and otherwise (tabs, line breaks, single quotes, blanks
+        // around '=') read alike.
+        sheet += r % 3 == 0 ? "<row\nr='" + std::to_string(r) + "' spans=\"1:5\">"
+                            : "<row r=\"" + std::to_string(r) + "\"  spans=\"1:5\" >";
         for (int c = 1; c <= cols; ++c) {
             const std::string ref = std::string(1, char('A' + c - 1)) + std::to_string(r);
             const std::string word = noise(random() % 400);
@@ -460,7 +463,7 @@ TEST(WorkbookReader, LargeSheetsReadAlikeAcrossBufferEdges) {
                     want = QStringLiteral("T:") + QString::fromStdString(word) + "&\r";
                     break;
                 case 2:
-                    sheet += "<c r=\"" + ref + "\" t=\"str\"><f>X</f><v>" + word + "</v></c>";
+                    sheet += "<c\tr='" + ref + "' t = \"str\"><f>X</f><v>" + word + "</v></c>";
                     want = QStringLiteral("T:") + QString::fromStdString(word);
                     break;
                 case 3:
