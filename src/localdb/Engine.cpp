@@ -224,6 +224,13 @@ struct Engine::Impl {
 };
 
 void Engine::Impl::open() {
+    // SQLite counts its memory under one process-wide lock unless told not to before it starts;
+    // nothing here reads the counts.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
     sqlite3* raw = nullptr;
