@@ -69,10 +69,7 @@ bool appendUtf8(std::string_view bytes, std::u16string& out) {
                 o += 8;
                 p += 8;
             }
-            if (p < e && *p < 0x80) {
-                *o++ = char16_t(*p);
-                ++p;
-            }
+            while (p < e && *p < 0x80) *o++ = char16_t(*p++);
             continue;
         }
         char32_t cp;
