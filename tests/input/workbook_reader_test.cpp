@@ -400,6 +400,10 @@ TEST(WorkbookReader, RefusesBrokenOoxmlSheetsWithWhere) {
         {"utf8",
          "<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>\xC3\x28</v></c></row></sheetData>",
          {"not valid UTF-8"}},
+        {"utf8 inline",
+         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ok \xC3\x28</t></is></c>"
+         "</row></sheetData>",
+         {"not valid UTF-8", "xl/worksheets/sheet1.xml at byte"}},
         {"doctype", "<!DOCTYPE x [<!ENTITY a \"b\">]><sheetData/>", {"document type"}},
         {"cellname",
          "<sheetData><row r=\"1\"><c r=\"1A\"><v>1</v></c></row></sheetData>",

@@ -564,10 +564,14 @@ private:
                     if (x.takeElementText("<is><t>", "</t></is></c>", raw)) {
                         hasInline = true;
                         text.clear();
-                        x.decode(raw, false, text);
-                        // Without "_x" or a reference that could make one, there is no escape.
-                        mayHoldEscapes = raw.find('&') != std::string_view::npos ||
-                                         raw.find("_x") != std::string_view::npos;
+                        // Without a reference the text is its UTF-8 as it stands, and without
+                        // "_x" or a reference that could make one it holds no escape.
+                        const bool references = raw.find('&') != std::string_view::npos;
+                        if (references)
+                            x.decode(raw, false, text);
+                        else if (!appendUtf8(raw, text))
+                            x.fail(QStringLiteral("the text is not valid UTF-8"));
+                        mayHoldEscapes = references || raw.find("_x") != std::string_view::npos;
                         commit();
                         mayHoldEscapes = true;
                         continue;
