@@ -15,8 +15,9 @@
 
 #include "BenchSupport.h"
 #include "core/Environment.h"
+#include "core/InputTable.h"
+#include "import/ImportRun.h"
 #include "import/ImportSql.h"
-#include "import/StagingBatch.h"
 #include "localdb/Engine.h"
 #include "localdb/Flow.h"
 #include "localdb/Schema.h"
@@ -149,6 +150,22 @@ int main(int argc, char** argv) {
         }
     }
 
+    InputTable table;
+    table.beginLoad();
+    auto& sink = table.sink();
+    sink.beginRow(0);
+    for (int c = 0; c < cols; ++c) sink.cell(c, headers[c]);
+    sink.endRow();
+    for (int r = 0; r < rows; ++r) {
+        sink.beginRow(r + 1);
+        for (int c = 0; c < cols; ++c) sink.cell(c, sheet[size_t(r)][c]);
+        sink.endRow();
+    }
+    table.setRowCount(rows + 1);
+    table.setColCount(cols);
+    table.endLoad();
+    sheet.clear();
+
     const QString dbPath = QDir(work).filePath(QStringLiteral("engine.db"));
     for (const char* suffix : {"", "-wal", "-shm", ".progress", ".progress-wal", ".progress-shm"}) {
         QFile::remove(dbPath + QLatin1String(suffix));
@@ -168,39 +185,39 @@ int main(int argc, char** argv) {
     const double cpuStart = cpuSeconds();
     timer.start();
     engine.execute(deleteStagingStatement(schema));
-    StagingBatch batch;
-    QString call;
-    qint64 blocks = 0;
-    QElapsedTimer sendTimer;
-    qint64 sendNs = 0;
-    qint64 commitNs = 0;
-    double sendCpu = 0;
-    for (int r = 0; r < rows; ++r) {
-        call.resize(0);
-        const QStringList& line = sheet[size_t(r)];
-        builder.append(call, [&](int c) { return QStringView(line[c]); });
-        batch.append(call);
-        if (batch.full()) {
-            sendTimer.start();
-            const double c0 = cpuSeconds();
-            engine.execute(stagingBlockStatement(batch.text()));
-            sendCpu += cpuSeconds() - c0;
-            sendNs += sendTimer.nsecsElapsed();
-            batch.clear();
+    // Staged as the import stages: the row calls are built on a worker thread while the engine
+    // runs the blocks already built. Send and commit times are the engine's alone.
+    class EngineTarget final : public StagingTarget {
+    public:
+        explicit EngineTarget(localdb::Engine& engine) : engine_(engine) {}
+        void send(const QString& statement) override {
+            QElapsedTimer t;
+            t.start();
+            const double c0 = bench::threadCpuSeconds();
+            engine_.execute(statement);
+            cpu += bench::threadCpuSeconds() - c0;
+            sendNs += t.nsecsElapsed();
             ++blocks;
         }
-        if ((r + 1) % 1000 == 0) {
-            sendTimer.start();
-            engine.commit();
-            commitNs += sendTimer.nsecsElapsed();
+        void commit() override {
+            QElapsedTimer t;
+            t.start();
+            engine_.commit();
+            commitNs += t.nsecsElapsed();
         }
-    }
-    if (!batch.text().trimmed().isEmpty()) {
-        engine.execute(stagingBlockStatement(batch.text()));
-        ++blocks;
-    }
-    batch.clear();
-    engine.commit();
+        qint64 sendNs = 0;
+        qint64 commitNs = 0;
+        double cpu = 0;
+        qint64 blocks = 0;
+
+    private:
+        localdb::Engine& engine_;
+    } target(engine);
+    stageRows(table, builder, target);
+    const qint64 blocks = target.blocks;
+    const qint64 sendNs = target.sendNs;
+    const qint64 commitNs = target.commitNs;
+    const double sendCpu = target.cpu;
     const double stage = timer.nsecsElapsed() / 1e9;
     const double stageCpu = cpuSeconds() - cpuStart;
 

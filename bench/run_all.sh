@@ -305,8 +305,8 @@ if "check_s" in med:
 within("whole embedded import (check, stage, flow, views)", "import_total", "sqlite3 .import", "import_peer", 3,
        "sqlite3")
 if "engine_total" in med:
-    within("engine alone: staging, flow, views", "engine_total", "sqlite3 .import", "engine_peer", 3, "sqlite3",
-           "the engine's own rows")
+    within("engine: staging and flow", "engine_total", "sqlite3 .import", "engine_peer", 3, "sqlite3",
+           "the engine's own rows, staged as the import stages them")
 if "bdq_total" in med:
     within("import with the BDQ validations", "bdq_total", "sqlite3 .import", "bdq_peer", 3, "sqlite3",
            "BDQ share median %.3f s" % med.get("bdq_only", float("nan")))
