@@ -99,6 +99,44 @@ TEST(InputTable, SinkWritesWholeRowsIncludingGapsAndOutOfOrderCells) {
     EXPECT_EQ(t.cell(1, 1), QStringLiteral("b"));
 }
 
+TEST(InputTable, SinkKeepsTheLastTextOfARepeatedColumn) {
+    InputTable t;
+    auto& sink = t.sink();
+    sink.beginRow(0);
+    sink.cell(0, u"a");
+    sink.cell(1, u"first");
+    sink.cell(1, u"last");
+    sink.cell(2, u"c");
+    sink.endRow();
+    EXPECT_EQ(t.cell(0, 0), QStringLiteral("a"));
+    EXPECT_EQ(t.cell(1, 0), QStringLiteral("last"));
+    EXPECT_EQ(t.cell(2, 0), QStringLiteral("c"));
+}
+
+TEST(InputTable, WholeRowsAreStoredAndRegroupedByColumn) {
+    InputTable t;
+    t.setRowCount(3);
+    t.setColCount(4);
+    int changes = 0;
+    QObject::connect(&t, &InputTable::dataChanged, [&] { ++changes; });
+    // "Excel_row_ID" | "a" | "" | "ccc"
+    t.setRowCells(0, u"IDaccc", {2, 3, 3, 6});
+    t.setRowCells(1, u"2xyz", {1, 2, 3, 4});
+    t.setRowCells(1, u"2bcd", {1, 2, 3, 4});  // replaces the row
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(t.cell(0, 0), QStringLiteral("ID"));
+    EXPECT_EQ(t.cell(2, 0), QString());
+    EXPECT_EQ(t.cell(3, 0), QStringLiteral("ccc"));
+    EXPECT_EQ(t.cell(1, 1), QStringLiteral("b"));
+    // Columns 0 and 3 stay, column 1 twice, column 2 goes; a column past a row's end is empty.
+    t.regroupColumns({0, 3, 1, 1, 7});
+    const QStringList row0 = {t.cell(0, 0), t.cell(1, 0), t.cell(2, 0), t.cell(3, 0), t.cell(4, 0)};
+    const QStringList row1 = {t.cell(0, 1), t.cell(1, 1), t.cell(2, 1), t.cell(3, 1), t.cell(4, 1)};
+    EXPECT_EQ(row0, (QStringList{"ID", "ccc", "a", "a", ""}));
+    EXPECT_EQ(row1, (QStringList{"2", "d", "b", "b", ""}));
+    EXPECT_EQ(t.cell(5, 0), QString());
+}
+
 TEST(InputTable, FixedCellsAreNotEditable) {
     InputTable t;
     t.setRowCount(3);
