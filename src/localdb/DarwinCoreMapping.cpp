@@ -280,7 +280,7 @@ void registerMappingFunctions(sqlite3* db, const FlowContext* context) {
          " MASK INTEGER NOT NULL DEFAULT 0, ROW_ERROR INTEGER NOT NULL DEFAULT 0)");
 }
 
-QString validatedRowsInsertSql(bool marked) {
+QString validatedRowsInsertSql(bool marked, bool handOn) {
     // The staged text of a column (kept trimmed, NULL when empty); NULL when marked with a field
     // error.
     QStringList inner;
@@ -390,13 +390,18 @@ QString validatedRowsInsertSql(bool marked) {
     // Rows without marks are read without looking at marks; marked rows (few) apart. The inner
     // select's OFFSET keeps it from being merged into the outer one, so that each number is read
     // once per row. Staged values are trimmed already.
-    const QString from = marked
-                             ? QStringLiteral(
-                                   "temp.flow_marks m JOIN temp_import_values t ON t.ROW_SEQ = "
-                                   "m.ROW_SEQ WHERE m.ROW_ERROR = 0 AND t.SCHEMA_NAME_ID = ?1")
-                             : QStringLiteral(
-                                   "temp_import_values t WHERE t.SCHEMA_NAME_ID = ?1 AND t.ROW_SEQ "
-                                   "NOT IN (SELECT ROW_SEQ FROM temp.flow_marks)");
+    QString from = marked ? QStringLiteral(
+                                "temp.flow_marks m JOIN temp_import_values t ON t.ROW_SEQ = "
+                                "m.ROW_SEQ WHERE m.ROW_ERROR = 0 AND t.SCHEMA_NAME_ID = ?1")
+                          : QStringLiteral(
+                                "temp_import_values t WHERE t.SCHEMA_NAME_ID = ?1 AND t.ROW_SEQ "
+                                "NOT IN (SELECT ROW_SEQ FROM temp.flow_marks)");
+    if (handOn && !marked) {
+        QStringList all;
+        for (const auto& c : columns) all << QStringLiteral("t.") + q(c.name);
+        from += QStringLiteral(" AND korvi_flow_row(?1, t.SCHEMA_NAME_ID, t.ROW_SEQ, %1)")
+                    .arg(all.join(u", "));
+    }
     return QStringLiteral(
                "INSERT INTO validated_rows(COLLECTION_ID, ROW_SEQ, %1) SELECT ?1, "
                "r.ROW_SEQ_, %2 FROM (SELECT %3 FROM %4 LIMIT -1 OFFSET 0) r")

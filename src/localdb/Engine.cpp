@@ -117,49 +117,6 @@ void appendUtf8(std::string& out, QStringView text) {
     }
 }
 
-// Copies the staged rows a select gives (ROW_SEQ, then one column per staging column) into
-// blocks for the checks. The Excel row is the staged EXCEL_ROW_ID, or the row's place + 1.
-void readStagedRows(sqlite3_stmt* rows, int columnCount, FlowCheckRun& run) {
-    constexpr int kBlockRows = 1024;
-    constexpr size_t kBlockBytes = size_t(8) << 20;
-    const int excelRowColumn = FlowRow::columnIndex(u"EXCEL_ROW_ID");
-    StagedBlock block;
-    for (;;) {
-        const int rc = sqlite3_step(rows);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) check(sqlite3_db_handle(rows), rc);
-        const qint64 seq = sqlite3_column_int64(rows, 0);
-        for (int c = 0; c < columnCount; ++c) {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(rows, c + 1));
-            block.offsets.push_back(std::uint32_t(block.text.size()));
-            if (!p) {
-                block.lengths.push_back(-1);
-                continue;
-            }
-            const int n = sqlite3_column_bytes(rows, c + 1);
-            block.lengths.push_back(n);
-            block.text.append(p, size_t(n));
-        }
-        qint64 excelRow = 0;
-        bool ok = false;
-        if (excelRowColumn >= 0) {
-            const size_t cell = block.offsets.size() - size_t(columnCount) + size_t(excelRowColumn);
-            const int n = block.lengths[cell];
-            if (n > 0) {
-                excelRow =
-                    trimmedView(QString::fromUtf8(block.text.data() + block.offsets[cell], n))
-                        .toLongLong(&ok);
-            }
-        }
-        block.rows.push_back({seq, ok ? excelRow : seq + 1});
-        if (block.rowCount() == kBlockRows || block.text.size() >= kBlockBytes) {
-            run.add(std::move(block));
-            block = StagedBlock();
-        }
-    }
-    if (block.rowCount() > 0) run.add(std::move(block));
-}
-
 const char* const kOpenFailed = "ORA-01157: cannot use the local database file %1: %2";
 
 }  // namespace
@@ -189,6 +146,8 @@ struct Engine::Impl {
     Statement insProgress;
     Statement validatedInsert;
     Statement validatedInsertMarked;
+    Statement validatedInsertHandingOn;
+    StagedRowCollector* flowRows = nullptr;  // receives korvi_flow_row's rows while set
     Statement delProgress;
     Statement autoStmts[kAutoCount];
     std::vector<AutonomousOp> journal;
@@ -310,6 +269,7 @@ void Engine::Impl::open() {
     delProgress = Statement(progressDb.get(), "DELETE FROM import_progress");
     for (int i = 0; i < kAutoCount; ++i) autoStmts[i] = Statement(db.get(), kAutonomousSql[i]);
     registerMappingFunctions(db.get(), &mappingContext);
+    StagedRowCollector::registerFunction(db.get(), &flowRows);
     Statement ids(db.get(), "SELECT COLLECTION_ID FROM collection");
     while (ids.step()) collectionIds.insert(ids.int64(0));
     buildProcedures();
@@ -622,27 +582,46 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
     for (const auto& c : columns) names << QStringLiteral("\"%1\"").arg(stagingTableColumn(c));
     if (validatedInsert.get() == nullptr) {
         validatedInsert = Statement(db.get(), validatedRowsInsertSql(false));
+        validatedInsertHandingOn = Statement(db.get(), validatedRowsInsertSql(false, true));
         validatedInsertMarked = Statement(db.get(), validatedRowsInsertSql(true));
     }
     mappingContext = context;
-    {
+    StagedRowCollector collector(run);
+    // With checks on other threads, every row is validated at once and handed to the checks
+    // as the insert reads it; the rows the checks mark are taken out or done again below.
+    // Otherwise the rows are read first and checked here, in load order, before the insert.
+    const bool insertedAll = run.parallel();
+    if (insertedAll) {
+        flowRows = &collector;
+        try {
+            validatedInsertHandingOn.bind(1, collectionId).run();
+        } catch (...) {
+            flowRows = nullptr;
+            throw;
+        }
+        flowRows = nullptr;
+    } else {
         Statement rows(db.get(), QStringLiteral("SELECT ROW_SEQ, %1 FROM temp_import_values WHERE "
                                                 "SCHEMA_NAME_ID = ? ORDER BY ROW_SEQ")
                                      .arg(names.join(u',')));
         rows.bind(1, collectionId);
-        readStagedRows(rows.get(), int(columns.size()), run);
+        collector.addAll(rows.get());
     }
-    // While other threads check the rows, every row is validated; the rows the checks mark
-    // are taken out or done again below.
-    const bool insertedAll = run.parallel();
-    if (insertedAll) validatedInsert.bind(1, collectionId).run();
+    collector.finish();
     run.finish();
 
     Statement mark(db.get(),
                    "INSERT INTO temp.flow_marks(ROW_SEQ, MASK, ROW_ERROR) VALUES(?, ?, ?)");
     qint64 rowsWithErrors = 0;
     bool anyMarks = false;
-    run.forEachFound([&](const FlowCheckRun::Found& found) {
+    std::vector<const FlowCheckRun::Found*> foundRows;
+    run.forEachFound([&](const FlowCheckRun::Found& f) { foundRows.push_back(&f); });
+    if (!collector.inOrder()) {
+        std::stable_sort(foundRows.begin(), foundRows.end(),
+                         [](const auto* a, const auto* b) { return a->rowSeq < b->rowSeq; });
+    }
+    for (const FlowCheckRun::Found* f : foundRows) {
+        const FlowCheckRun::Found& found = *f;
         const qint64 seq = found.rowSeq;
         const qint64 excelRow = found.excelRow;
         qint64 mask = 0;
@@ -664,7 +643,7 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
         }
         mark.bind(1, seq).bind(2, mask).bind(3, qint64(rowError ? 1 : 0)).run();
         anyMarks = true;
-    });
+    }
     if (rowsWithErrors > 0) {
         throw EngineError(QStringLiteral("ORA-20001: %1 of the staged rows have errors that stop "
                                          "the import; see V_ECHO_ERROR_MAIN.")

@@ -187,6 +187,8 @@ inline constexpr const char* kCheckValueTypes = "value-types";
 // The functions read the regional settings and today's date from `context`, which must live as
 // long as the connection.
 void registerMappingFunctions(sqlite3* db, const FlowContext* context);
-QString validatedRowsInsertSql(bool marked);
+// With `handOn` (unmarked only), every row the statement reads is also passed to
+// korvi_flow_row (see StagedRowCollector), in the order read.
+QString validatedRowsInsertSql(bool marked, bool handOn = false);
 
 }  // namespace korvi::localdb

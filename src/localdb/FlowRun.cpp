@@ -1,7 +1,14 @@
 #include "localdb/FlowRun.h"
 
+#include <sqlite3.h>
+
 #include <QThread>
 #include <algorithm>
+#include <vector>
+
+#include "core/Trim.h"
+#include "localdb/Schema.h"
+#include "localdb/Sqlite.h"
 
 namespace korvi::localdb {
 
@@ -105,6 +112,83 @@ void FlowCheckRun::check(Task& task, size_t set) {
     }
     // The values are not needed once checked.
     task.block = StagedBlock();
+}
+
+StagedRowCollector::StagedRowCollector(FlowCheckRun& run)
+    : run_(run),
+      columns_(int(stagingColumns().size())),
+      excelRowColumn_(FlowRow::columnIndex(u"EXCEL_ROW_ID")) {}
+
+void StagedRowCollector::add(qint64 rowSeq, const char* const* values, const int* bytes) {
+    constexpr int kBlockRows = 1024;
+    constexpr size_t kBlockBytes = size_t(8) << 20;
+    for (int c = 0; c < columns_; ++c) {
+        block_.offsets.push_back(std::uint32_t(block_.text.size()));
+        if (!values[c]) {
+            block_.lengths.push_back(-1);
+            continue;
+        }
+        block_.lengths.push_back(bytes[c]);
+        block_.text.append(values[c], size_t(bytes[c]));
+    }
+    qint64 excelRow = 0;
+    bool ok = false;
+    if (excelRowColumn_ >= 0 && values[excelRowColumn_] && bytes[excelRowColumn_] > 0) {
+        excelRow = trimmedView(QString::fromUtf8(values[excelRowColumn_], bytes[excelRowColumn_]))
+                       .toLongLong(&ok);
+    }
+    if (rowSeq < last_) inOrder_ = false;
+    last_ = rowSeq;
+    block_.rows.push_back({rowSeq, ok ? excelRow : rowSeq + 1});
+    if (block_.rowCount() == kBlockRows || block_.text.size() >= kBlockBytes) {
+        run_.add(std::move(block_));
+        block_ = StagedBlock();
+    }
+}
+
+void StagedRowCollector::addAll(sqlite3_stmt* select) {
+    std::vector<const char*> values(static_cast<size_t>(columns_));
+    std::vector<int> bytes(static_cast<size_t>(columns_));
+    for (;;) {
+        const int rc = sqlite3_step(select);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) check(sqlite3_db_handle(select), rc);
+        for (int c = 0; c < columns_; ++c) {
+            values[size_t(c)] = reinterpret_cast<const char*>(sqlite3_column_text(select, c + 1));
+            bytes[size_t(c)] = sqlite3_column_bytes(select, c + 1);
+        }
+        add(sqlite3_column_int64(select, 0), values.data(), bytes.data());
+    }
+}
+
+void StagedRowCollector::finish() {
+    if (block_.rowCount() > 0) run_.add(std::move(block_));
+    block_ = StagedBlock();
+}
+
+void StagedRowCollector::registerFunction(sqlite3* db, StagedRowCollector** target) {
+    const auto fn = [](sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+        auto* collector = *static_cast<StagedRowCollector**>(sqlite3_user_data(ctx));
+        sqlite3_result_int(ctx, 1);
+        if (!collector || argc != collector->columns_ + 3) return;
+        if (sqlite3_value_int64(argv[0]) != sqlite3_value_int64(argv[1])) return;
+        try {
+            thread_local std::vector<const char*> values;
+            thread_local std::vector<int> bytes;
+            values.resize(size_t(collector->columns_));
+            bytes.resize(size_t(collector->columns_));
+            for (int c = 0; c < collector->columns_; ++c) {
+                values[size_t(c)] = reinterpret_cast<const char*>(sqlite3_value_text(argv[c + 3]));
+                bytes[size_t(c)] = sqlite3_value_bytes(argv[c + 3]);
+            }
+            collector->add(sqlite3_value_int64(argv[2]), values.data(), bytes.data());
+        } catch (...) {
+            sqlite3_result_error_nomem(ctx);
+        }
+    };
+    // Direct only: a row handed on from a view or a trigger would be no row of the flow's.
+    check(db, sqlite3_create_function_v2(db, "korvi_flow_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                         target, fn, nullptr, nullptr, nullptr));
 }
 
 }  // namespace korvi::localdb

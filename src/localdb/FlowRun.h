@@ -66,4 +66,32 @@ private:
     std::vector<std::thread> workers_;
 };
 
+// Gathers staged rows, in the order they come, into blocks for a FlowCheckRun.
+class StagedRowCollector {
+public:
+    explicit StagedRowCollector(FlowCheckRun& run);
+
+    // One staged row: its ROW_SEQ and the UTF-8 value of each staging column in order (null
+    // for NULL). The Excel row is the staged EXCEL_ROW_ID, or ROW_SEQ + 1 without one.
+    void add(qint64 rowSeq, const char* const* values, const int* bytes);
+    // Reads every row of a select of ROW_SEQ and then each staging column in order.
+    void addAll(sqlite3_stmt* select);
+    // Hands on the last rows.
+    void finish();
+    // Whether the rows came in ROW_SEQ order.
+    bool inOrder() const { return inOrder_; }
+
+    // The SQL function korvi_flow_row(collection, SCHEMA_NAME_ID, ROW_SEQ, staging columns...):
+    // while `*target` is set, hands on the row when it is of the collection; returns 1.
+    static void registerFunction(sqlite3* db, StagedRowCollector** target);
+
+private:
+    FlowCheckRun& run_;
+    int columns_;
+    int excelRowColumn_;
+    StagedBlock block_;
+    qint64 last_ = 0;
+    bool inOrder_ = true;
+};
+
 }  // namespace korvi::localdb
