@@ -91,10 +91,13 @@ QString nativePath(const QString& path) {
 void appendUtf8(std::string& out, QStringView text) {
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
+    const size_t start = out.size();
+    out.resize(start + size_t(n) * 3);  // the most one UTF-16 unit can take
+    char* o = out.data() + start;
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = p[i];
         if (c < 0x80) {
-            out.push_back(char(c));
+            *o++ = char(c);
             continue;
         }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
@@ -104,17 +107,19 @@ void appendUtf8(std::string& out, QStringView text) {
             c = 0xFFFD;
         }
         if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
+            *o++ = char(0xC0 | (c >> 6));
         } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
         } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            // Two UTF-16 units make these four bytes: within the room made above.
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
         }
-        out.push_back(char(0x80 | (c & 0x3F)));
+        *o++ = char(0x80 | (c & 0x3F));
     }
+    out.resize(size_t(o - out.data()));
 }
 
 const char* const kOpenFailed = "ORA-01157: cannot use the local database file %1: %2";

@@ -102,6 +102,10 @@ TEST_F(EngineTest, AcceptsTheStatementFormsAServerAccepts) {
         {"letters beyond ASCII, outside the basic plane too",
          u"begin pkg_import.ins_values(i_locality => 'Trøndelag – Ørland 𝄞', i_SCHEMA_NAME_ID => 5); end;"_qs,
          u"LOCALITY"_qs, u"Trøndelag – Ørland 𝄞"_qs},
+        {"a lone surrogate, as a damaged sheet can hold, is stored as U+FFFD",
+         u"begin pkg_import.ins_values(i_locality => 'a"_qs + QChar(0xD800) + u"b"_qs +
+             QChar(0xDC00) + u"', i_SCHEMA_NAME_ID => 5); end;"_qs,
+         u"LOCALITY"_qs, u"a\uFFFDb\uFFFD"_qs},
         {"blanks around a value are dropped, an all-blank value is NULL",
          u"begin pkg_import.ins_values(i_locality => '  Oslo\t', i_county => '   ', i_SCHEMA_NAME_ID => 5); end;"_qs,
          u"LOCALITY || '|' || coalesce(COUNTY, 'null')"_qs, u"Oslo|null"_qs},
