@@ -332,6 +332,57 @@ TEST(SheetReader, ErrorValuesShowTwoMessagesAndLeaveTheCellEmpty) {
     EXPECT_TRUE(r.view.shown);
 }
 
+// In a large sheet what only its later rows hold (the one value of a column, a column's widest
+// text, error values) counts as in a small sheet.
+TEST(SheetReader, ALargeSheetCountsEveryRowAsASmallOneDoes) {
+    TestEnvironment e;
+    Reader r;
+    const int rows = 7001, cols = 40;
+    Rows sheet(static_cast<std::size_t>(rows));
+    for (int j = 1; j <= cols; ++j) sheet[0].append(QStringLiteral("h%1").arg(j));
+    for (int i = 2; i <= rows; ++i)
+        for (int j = 1; j <= cols; ++j)
+            sheet[std::size_t(i - 1)].append(
+                j == 3 || j == 5 || j == cols ? QString() : QStringLiteral("v%1").arg(j));
+    sheet[5999][2] = QStringLiteral("only-here");                   // C6000
+    sheet[6499][6] = QStringLiteral("the widest text of column7");  // G6500
+    sheet[99][1] = QStringLiteral("#N/A");                          // B100
+    sheet[4999][1] = QStringLiteral("#DIV/0!");                     // B5000
+    sheet[3999][8] = QStringLiteral("#REF!");                       // I4000
+    r.sheets = {sheetOf("Large", sheet)};
+    r.read(1);
+
+    // Column E is empty below its header and left out; so is the last column, AN.
+    Rows expected;
+    for (int i = 1; i <= rows; ++i) {
+        QStringList row{i == 1 ? QStringLiteral("Excel_row_ID") : QString::number(i)};
+        for (int j = 1; j < cols; ++j) {
+            if (j == 5) continue;
+            const QString& v = sheet[std::size_t(i - 1)][j - 1];
+            row.append(v.startsWith(u'#') ? QString() : v);
+        }
+        expected.push_back(row);
+    }
+    const Rows got = contents(r.view.table_);
+    EXPECT_EQ(got.size(), expected.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+        if (got[i] != expected[i] && ++wrong <= 3)
+            ADD_FAILURE() << "row " << i << ": " << show({got[i]}).toStdString();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(r.view.table_.colWidth(3), 7 * 9 + 5);   // C: "only-here"
+    EXPECT_EQ(r.view.table_.colWidth(6), 7 * 26 + 5);  // G: its widest text
+    EXPECT_EQ(r.view.table_.colWidth(0), 7 * 12 + 5);
+    EXPECT_EQ(e.prompt.texts(),
+              (QStringList{
+                  "Exception message = The cell holds the error value #N/A, which has no text",
+                  "Formula error in Cloumn number = 2  Row number = 100",
+                  "Exception message = The cell holds the error value #DIV/0!, which has no text",
+                  "Formula error in Cloumn number = 2  Row number = 5000",
+                  "Exception message = The cell holds the error value #REF!, which has no text",
+                  "Formula error in Cloumn number = 9  Row number = 4000"}));
+}
+
 TEST(SheetReader, AnErrorValueInAOneCellSheetEndsTheRead) {
     TestEnvironment e;
     Reader r;
