@@ -326,12 +326,15 @@ TEST(WorkbookReader, OoxmlCellForms) {
         "<row><c><v>1</v></c><c><v>2.5E3</v></c><c t=\"b\"><v>0</v></c></row>"  // no row or cell
                                                                                 // names
         "<row r=\"7\"><c r=\"AA7\"><v>-0</v></c></row>"
+        "<row r=\"8\"><c r=\"A8\"><v>007</v></c><c r=\"B8\"><v>-12</v></c><c "
+        "r=\"C8\"><v>123456789012345</v></c><c r=\"D8\"><v>12345678901234567</v></c><c "
+        "r=\"E8\"><v> 42 </v></c><c r=\"F8\"><v>+5</v></c></row>"
         "</sheetData><mergeCells count=\"0\"/>";
     const QString path = dir.filePath("forms.xlsx");
     writeXlsx(path, sheet, sst, styles);
     auto wb = openWorkbook(path);
     const auto u = wb->usedRange(1);
-    EXPECT_EQ(u.lastRow, 7);
+    EXPECT_EQ(u.lastRow, 8);
     EXPECT_EQ(u.lastCol, 27);
     const SheetBlock b = wb->readBlock(1, u.lastRow, u.lastCol);
     const Cell cells[] = {
@@ -351,6 +354,12 @@ TEST(WorkbookReader, OoxmlCellForms) {
         {"B3", "N:2500"},
         {"C3", "B:0"},
         {"AA7", "N:0"},
+        {"A8", "N:7"},
+        {"B8", "N:-12"},
+        {"C8", "N:123456789012345"},
+        {"D8", "N:12345678901234568"},
+        {"E8", "N:42"},
+        {"F8", "N:5"},
     };
     for (const Cell& c : cells) {
         const auto [row, col] = at(c.ref);

@@ -67,6 +67,18 @@ bool parseInt(std::string_view s, long long& out) {
 
 bool parseDouble(std::string_view s, double& out) {
     s = trimmed(s);
+    // Whole numbers of up to 15 digits, most values of a sheet, are exact as doubles: no need for
+    // the general conversion.
+    if (!s.empty() && s.size() <= 15) {
+        const bool negative = s.front() == '-';
+        std::size_t i = negative ? 1 : 0;
+        long long v = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i++] - '0');
+        if (i == s.size() && i > (negative ? 1u : 0u)) {
+            out = negative ? -double(v) : double(v);
+            return true;
+        }
+    }
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
