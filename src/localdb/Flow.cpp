@@ -4,6 +4,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/Trim.h"
 #include "localdb/Schema.h"
@@ -67,14 +70,39 @@ public:
         return std::make_unique<DuplicateInImportCheck>(*this);
     }
     void prepare(const FlowContext& context) override {
+        // One pass in load order: each catalogNumber (trimmed of blanks as SQL's trim() does)
+        // with the Excel rows that hold it; those held by more than one row are kept.
         Statement q(context.db,
-                    "SELECT trim(t.CATALOGNUMBER), coalesce(t.EXCEL_ROW_ID, t.ROW_SEQ + 1) FROM "
-                    "temp_import_values t JOIN (SELECT trim(CATALOGNUMBER) AS c FROM "
-                    "temp_import_values WHERE SCHEMA_NAME_ID = ?1 AND trim(CATALOGNUMBER) <> '' "
-                    "GROUP BY 1 HAVING count(*) > 1) d ON trim(t.CATALOGNUMBER) = d.c WHERE "
-                    "t.SCHEMA_NAME_ID = ?1 ORDER BY t.ROW_SEQ");
+                    "SELECT CATALOGNUMBER, coalesce(EXCEL_ROW_ID, ROW_SEQ + 1) FROM "
+                    "temp_import_values WHERE SCHEMA_NAME_ID = ?1 ORDER BY ROW_SEQ");
         q.bind(1, qint64(context.collectionId));
-        while (q.step()) rows_[q.text(0)].append(q.text(1));
+        struct Seen {
+            int count = 0;
+            std::vector<std::string> excelRows;
+        };
+        std::unordered_map<std::string, Seen> seen;
+        std::vector<std::unordered_map<std::string, Seen>::iterator> order;
+        while (q.step()) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
+            if (!p) continue;
+            std::string_view key(p, size_t(sqlite3_column_bytes(q.get(), 0)));
+            while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
+            while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+            if (key.empty()) continue;
+            const auto [it, added] = seen.try_emplace(std::string(key));
+            if (added) order.push_back(it);
+            ++it->second.count;
+            const auto* row = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 1));
+            it->second.excelRows.emplace_back(row ? row : "",
+                                              size_t(sqlite3_column_bytes(q.get(), 1)));
+        }
+        for (const auto& it : order) {
+            if (it->second.count < 2) continue;
+            QStringList& rows =
+                rows_[QString::fromUtf8(it->first.data(), qsizetype(it->first.size()))];
+            for (const std::string& r : it->second.excelRows)
+                rows.append(QString::fromUtf8(r.data(), qsizetype(r.size())));
+        }
     }
     void checkRow(const FlowContext&, const FlowRow& row, FlowFindings& findings) override {
         if (rows_.isEmpty()) return;
