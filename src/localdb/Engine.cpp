@@ -16,6 +16,7 @@
 #include "core/Trim.h"
 #include "localdb/Accounts.h"
 #include "localdb/BlockParser.h"
+#include "localdb/Checkpointer.h"
 #include "localdb/Flow.h"
 #include "localdb/FlowRun.h"
 #include "localdb/Schema.h"
@@ -131,6 +132,7 @@ struct Engine::Impl {
     EngineOptions options;
     Connection db;
     Connection progressDb;
+    std::unique_ptr<Checkpointer> checkpointer;  // ends before the connections
     QString user;
 
     std::vector<ProcedureSpec> procs;
@@ -218,6 +220,14 @@ void Engine::Impl::open() {
         // the program, and commits that store specimens are synced at once (see commit()).
         exec(raw, "PRAGMA synchronous = NORMAL");
         createSchema(raw);
+        // Checkpoints run beside the writer; without a second connection SQLite's own
+        // checkpoint on commit stays.
+        try {
+            checkpointer = std::make_unique<Checkpointer>(path);
+            checkpointer->watch(raw);
+        } catch (const EngineError&) {
+            checkpointer.reset();
+        }
     } catch (const BusyError&) {
         throw BusyError(busyText());
     } catch (const EngineError& e) {
@@ -703,6 +713,7 @@ Engine::~Engine() {
         rollback();
     } catch (...) {
     }
+    if (d->db) sqlite3_wal_hook(d->db.get(), nullptr, nullptr);
 }
 
 const QString& Engine::path() const {

@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
 #include "localdb/Engine.h"
 #include "localdb/Flow.h"
 #include "support/TestEnvironment.h"
@@ -251,6 +255,37 @@ TEST_F(TransactionTest, ASecondWriterWaitsABoundedTimeThenFails) {
 
 // A process killed in the middle of a load leaves the file consistent, with every commit made
 // before the kill.
+TEST_F(TransactionTest, CommittedPagesReachTheFileWhileTheSessionGoesOn) {
+    // Commits only add to the write-ahead log; a thread of the engine's own copies the log
+    // into the file meanwhile, so the file grows and the log stays bounded without the
+    // engine closing.
+    Engine e(file);
+    const qint64 before = QFileInfo(file).size();
+    const QString pad(500, QLatin1Char('x'));
+    for (int block = 0; block < 40; ++block) {
+        QString sql = QStringLiteral("begin ");
+        for (int i = 0; i < 200; ++i) {
+            sql += QStringLiteral(
+                       "pkg_import.ins_values(i_catalogNumber => 'P-%1', i_locality => '%2', "
+                       "i_SCHEMA_NAME_ID => 5);\r\n")
+                       .arg(block * 200 + i)
+                       .arg(pad);
+        }
+        e.execute(sql + QStringLiteral("end;"));
+        e.commit();
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(file).size() < before + 3000000 && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_GT(QFileInfo(file).size(), before + 3000000);
+    EXPECT_EQ(count(e, u"temp_import_values"_qs), 8000);
+
+    // Another session reads all of it.
+    Engine other(file);
+    EXPECT_EQ(count(other, u"temp_import_values"_qs), 8000);
+}
+
 TEST_F(TransactionTest, AKilledLoadKeepsEverythingCommittedBeforeIt) {
     { Engine create(file); }
     int pipeFds[2];

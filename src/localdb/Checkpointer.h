@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "localdb/Sqlite.h"
+
+namespace korvi::localdb {
+
+// Copies committed pages from a database's write-ahead log into the database file on a thread
+// of its own, with a connection of its own, so that a commit never waits for that copy and its
+// syncs. Passive: a checkpoint never waits for readers or the writer, and takes only what they
+// no longer need.
+class Checkpointer {
+public:
+    // Opens the file; throws EngineError when it cannot.
+    explicit Checkpointer(const QString& path);
+    ~Checkpointer();  // waits for a running checkpoint, then stops
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // Makes `db`, a connection to the same file, ask for a checkpoint after a commit that
+    // leaves `frames` or more pages in the log (this replaces SQLite's own checkpoints on
+    // commit). Undo with sqlite3_wal_hook(db, nullptr, nullptr) before this object ends.
+    void watch(sqlite3* db, int frames = 1000);
+    // Asks for a checkpoint soon.
+    void request();
+    // Checkpoints done so far.
+    int done() const;
+
+private:
+    void run();
+
+    Connection db_;
+    int frames_ = 1000;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool wanted_ = false;
+    bool stop_ = false;
+    int done_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace korvi::localdb
