@@ -1,6 +1,8 @@
 #include "core/ValueTable.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <stdexcept>
 
 namespace korvi {
@@ -29,7 +31,7 @@ QVariant ValueTable::value(std::size_t row, std::size_t column) const {
             return QVariant(v);
         }
         case Kind::Text: {
-            const char16_t* p = texts_.data() + slot;
+            const char16_t* p = chunks_[std::size_t(slot >> 32)].get() + (slot & 0xFFFFFFFFu);
             const std::size_t length = std::size_t(p[0]) | (std::size_t(p[1]) << 16);
             // An empty text stays an empty text, not a null one.
             return QVariant(length == 0 ? QString::fromUtf16(u"", 0)
@@ -54,12 +56,20 @@ void ValueTable::addDouble(double v) {
     add(Kind::Double, slot);
 }
 
-std::size_t ValueTable::beginText(std::size_t length) {
-    const std::size_t at = texts_.size();
-    add(Kind::Text, at);
-    texts_.push_back(char16_t(length & 0xFFFF));
-    texts_.push_back(char16_t((length >> 16) & 0xFFFF));
-    return at;
+char16_t* ValueTable::addTextRoom(std::size_t length) {
+    const std::size_t need = length + 2;
+    if (chunks_.empty() || chunkUsed_ + need > chunkSize_.back()) {
+        const std::size_t size = std::max(need, kChunkUnits);
+        chunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+        chunkSize_.push_back(size);
+        chunkUsed_ = 0;
+    }
+    char16_t* p = chunks_.back().get() + chunkUsed_;
+    add(Kind::Text, (std::uint64_t(chunks_.size() - 1) << 32) | chunkUsed_);
+    chunkUsed_ += need;
+    p[0] = char16_t(length & 0xFFFF);
+    p[1] = char16_t((length >> 16) & 0xFFFF);
+    return p + 2;
 }
 
 void ValueTable::addText(QStringView text) {
@@ -68,8 +78,8 @@ void ValueTable::addText(QStringView text) {
         addVariant(QVariant(text.toString()));
         return;
     }
-    beginText(std::size_t(text.size()));
-    texts_.insert(texts_.end(), text.utf16(), text.utf16() + text.size());
+    char16_t* out = addTextRoom(std::size_t(text.size()));
+    std::copy(text.utf16(), text.utf16() + text.size(), out);
 }
 
 void ValueTable::addUtf8(const char* text, std::size_t bytes) {
@@ -80,11 +90,8 @@ void ValueTable::addUtf8(const char* text, std::size_t bytes) {
         addText(QString::fromUtf8(text, qsizetype(bytes)));
         return;
     }
-    // Plain ASCII, by far the most common: widened straight into the buffer.
-    beginText(bytes);
-    const std::size_t at = texts_.size();
-    texts_.resize(at + bytes);
-    char16_t* out = texts_.data() + at;
+    // Plain ASCII, by far the most common: widened straight into place.
+    char16_t* out = addTextRoom(bytes);
     for (std::size_t k = 0; k < bytes; ++k) out[k] = char16_t(p[k]);
 }
 
@@ -129,7 +136,9 @@ void ValueTable::addVariant(const QVariant& value) {
 
 std::size_t ValueTable::bytes() const {
     return kinds_.capacity() + slots_.capacity() * sizeof(std::uint64_t) +
-           rowStart_.capacity() * sizeof(std::size_t) + texts_.capacity() * sizeof(char16_t) +
+           rowStart_.capacity() * sizeof(std::size_t) +
+           std::accumulate(chunkSize_.begin(), chunkSize_.end(), std::size_t(0)) *
+               sizeof(char16_t) +
            others_.capacity() * sizeof(QVariant);
 }
 

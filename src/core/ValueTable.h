@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <QVariant>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace korvi {
@@ -96,13 +97,19 @@ private:
         kinds_.push_back(kind);
         slots_.push_back(slot);
     }
-    std::size_t beginText(std::size_t length);
+    // Room for a text of `length` code units, its slot recorded; returns where its units go.
+    char16_t* addTextRoom(std::size_t length);
 
     std::vector<Kind> kinds_;
     std::vector<std::uint64_t> slots_;  // the value's bits, a text's offset, or an index
     std::vector<std::size_t> rowStart_{0};
-    // Each text: its length in two code units (low half first), then its code units.
-    std::vector<char16_t> texts_;
+    // Each text: its length in two code units (low half first), then its code units, in
+    // chunks that never move once made (a growing buffer would copy and touch every text
+    // again at each growth). A text's slot: its chunk in the high 32 bits, its offset below.
+    static constexpr std::size_t kChunkUnits = std::size_t(1) << 20;
+    std::vector<std::unique_ptr<char16_t[]>> chunks_;
+    std::vector<std::size_t> chunkSize_;
+    std::size_t chunkUsed_ = 0;
     std::vector<QVariant> others_;
 };
 

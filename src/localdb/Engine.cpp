@@ -865,8 +865,9 @@ ResultSet Engine::select(QStringView sql) {
                     break;
                 case SQLITE_TEXT: {
                     // The file holds UTF-8: one conversion, straight into the table.
-                    const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
-                    const int bytes = sqlite3_column_bytes(raw, c);
+                    const std::string_view text8 = columnUtf8(raw, c);
+                    const char* utf8 = text8.data();
+                    const int bytes = int(text8.size());
                     if (isDate[size_t(c)]) {
                         const QString text = QString::fromUtf8(utf8, bytes);
                         const QDate date = QDate::fromString(text.left(10), Qt::ISODate);

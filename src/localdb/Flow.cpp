@@ -83,18 +83,15 @@ public:
         std::unordered_map<std::string, Seen> seen;
         std::vector<std::unordered_map<std::string, Seen>::iterator> order;
         while (q.step()) {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
-            if (!p) continue;
-            std::string_view key(p, size_t(sqlite3_column_bytes(q.get(), 0)));
+            std::string_view key = columnUtf8(q.get(), 0);
+            if (!key.data()) continue;
             while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
             while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
             if (key.empty()) continue;
             const auto [it, added] = seen.try_emplace(std::string(key));
             if (added) order.push_back(it);
             ++it->second.count;
-            const auto* row = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 1));
-            it->second.excelRows.emplace_back(row ? row : "",
-                                              size_t(sqlite3_column_bytes(q.get(), 1)));
+            it->second.excelRows.emplace_back(columnUtf8(q.get(), 1));
         }
         for (const auto& it : order) {
             if (it->second.count < 2) continue;
@@ -199,8 +196,8 @@ QStringView FlowRow::value(int column) const {
     if (!fetched_[c]) {
         fetched_[c] = 1;
         if (statement_) {
-            const auto* p = sqlite3_column_text(statement_, firstColumn_ + column);
-            widen(c, p, p ? sqlite3_column_bytes(statement_, firstColumn_ + column) : -1);
+            const std::string_view v = columnUtf8(statement_, firstColumn_ + column);
+            widen(c, reinterpret_cast<const unsigned char*>(v.data()), int(v.size()));
         } else if (block_) {
             const size_t cell = firstCell_ + c;
             const int n = block_->lengths[cell];

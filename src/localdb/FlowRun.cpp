@@ -154,8 +154,9 @@ void StagedRowCollector::addAll(sqlite3_stmt* select) {
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) check(sqlite3_db_handle(select), rc);
         for (int c = 0; c < columns_; ++c) {
-            values[size_t(c)] = reinterpret_cast<const char*>(sqlite3_column_text(select, c + 1));
-            bytes[size_t(c)] = sqlite3_column_bytes(select, c + 1);
+            const std::string_view v = columnUtf8(select, c + 1);
+            values[size_t(c)] = v.data();
+            bytes[size_t(c)] = int(v.size());
         }
         add(sqlite3_column_int64(select, 0), values.data(), bytes.data());
     }

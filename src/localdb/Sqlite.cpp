@@ -75,6 +75,24 @@ void Statement::run() {
     reset();
 }
 
+std::string_view columnUtf8(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_TEXT: {
+            const void* p = sqlite3_column_blob(statement, column);
+            const int n = sqlite3_column_bytes(statement, column);
+            return n > 0 ? std::string_view(static_cast<const char*>(p), size_t(n))
+                         : std::string_view("", 0);
+        }
+        default: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            return p ? std::string_view(p, size_t(sqlite3_column_bytes(statement, column)))
+                     : std::string_view();
+        }
+    }
+}
+
 void Statement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);

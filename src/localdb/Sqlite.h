@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <string_view>
 #include <utility>
 
 #include "core/Error.h"
@@ -25,6 +26,11 @@ public:
 // Throws EngineError (BusyError for SQLITE_BUSY/SQLITE_LOCKED) with the engine's message when
 // rc is not one of the success codes.
 void check(sqlite3* db, int rc, const char* what = nullptr);
+
+// A result column's value as UTF-8: null data for NULL, numbers as their text. A text is read
+// in place: sqlite3_column_text would first copy it to end it with a NUL. Valid until the
+// statement steps or is reset.
+std::string_view columnUtf8(sqlite3_stmt* statement, int column);
 
 // Runs SQL without results (DDL, pragmas, transaction control); throws EngineError.
 void exec(sqlite3* db, const char* sql);
