@@ -1,5 +1,9 @@
 #include "import/InputCheck.h"
 
+#include <exception>
+#include <functional>
+#include <thread>
+
 #include "core/Environment.h"
 #include "core/ErrorLog.h"
 #include "core/InputTable.h"
@@ -63,6 +67,48 @@ struct PreparedRow {
     bool processed;
 };
 
+// The value entries of columns [from, to) of the table, column by column and row by row.
+void checkValues(const InputTable& table,
+                 const std::vector<std::vector<const PreparedRow*>>& matches, int from, int to,
+                 const Regional& regional, QDate today, std::vector<QString>& entries) {
+    const int lastRow = table.rowCount() - 1;
+    for (int c = from; c < to; ++c) {
+        for (const PreparedRow* r : matches[std::size_t(c)]) {
+            if (lastRow < 1) continue;
+            const int maxLength = toInteger(r->row->dataLength);
+            for (int row = 1; row <= lastRow; ++row) {
+                const QStringView cell = table.cellView(c, row);
+                const QStringView value = trimmedView(cell);
+                const auto excelRow = [row] { return QString::number(row + 1); };
+                if (value.size() > maxLength) {
+                    entries.push_back(QStringLiteral("Cell of Excle row number = ") + excelRow() +
+                                      QStringLiteral(" column name ") + r->name +
+                                      QStringLiteral(" has bigger length then ") +
+                                      QString::number(maxLength) + QStringLiteral(". Value = ") +
+                                      cell.toString() + kLineEnd);
+                }
+                if (!value.isEmpty()) {
+                    QString failure;
+                    if (r->number && !regional.toFloat(value))
+                        failure = Regional::notAFloatMessage(normalized(value));
+                    if (r->date && !regional.toDate(value, today))
+                        failure = Regional::notADateMessage(normalized(value));
+                    if (!failure.isEmpty()) {
+                        entries.push_back(QStringLiteral("Cell of Excle row number = ") +
+                                          excelRow() + QStringLiteral(". Error in value of ") +
+                                          r->name + QStringLiteral(" column. Error message: ") +
+                                          failure + kLineEnd);
+                    }
+                } else if (r->mandatory) {
+                    entries.push_back(QStringLiteral("Cell of Excle row number = ") + excelRow() +
+                                      QStringLiteral(". Null value is not allowed in ") + r->name +
+                                      QStringLiteral(" column") + kLineEnd);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<MetadataRow> metadataRows(const Dataset& metadata) {
@@ -106,7 +152,6 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
                         isUpperASCIIEqual(normalized(m.processed), "Y")});
     }
     const int cols = table.columnCount();
-    const int lastRow = table.rowCount() - 1;
     QStringList headers;
     QStringList names;
     for (int c = 0; c < cols; ++c) {
@@ -159,44 +204,29 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
                    points(12) + kLineEnd);
     writeToLogFile(kLineEnd);
     const QDate today = e.clock->now().date();
-    const Regional& regional = e.regional;
-    for (int c = 0; c < cols; ++c) {
-        for (const PreparedRow* r : matches[std::size_t(c)]) {
-            if (lastRow < 1) continue;
-            const int maxLength = toInteger(r->row->dataLength);
-            for (int row = 1; row <= lastRow; ++row) {
-                const QStringView cell = table.cellView(c, row);
-                const QStringView value = trimmedView(cell);
-                const auto excelRow = [row] { return QString::number(row + 1); };
-                if (value.size() > maxLength) {
-                    error = true;
-                    writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow() +
-                                   QStringLiteral(" column name ") + r->name +
-                                   QStringLiteral(" has bigger length then ") +
-                                   QString::number(maxLength) + QStringLiteral(". Value = ") +
-                                   cell.toString() + kLineEnd);
-                }
-                if (!value.isEmpty()) {
-                    QString failure;
-                    if (r->number && !regional.toFloat(value))
-                        failure = Regional::notAFloatMessage(normalized(value));
-                    if (r->date && !regional.toDate(value, today))
-                        failure = Regional::notADateMessage(normalized(value));
-                    if (!failure.isEmpty()) {
-                        error = true;
-                        writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow() +
-                                       QStringLiteral(". Error in value of ") + r->name +
-                                       QStringLiteral(" column. Error message: ") + failure +
-                                       kLineEnd);
-                    }
-                } else if (r->mandatory) {
-                    error = true;
-                    writeToLogFile(QStringLiteral("Cell of Excle row number = ") + excelRow() +
-                                   QStringLiteral(". Null value is not allowed in ") + r->name +
-                                   QStringLiteral(" column") + kLineEnd);
-                }
-            }
+    // The columns are checked in two halves at once; their entries are written afterwards in
+    // column order, as one pass would write them.
+    // A DATA_LENGTH that is not a number stops the check where a single pass would stop:
+    // after the entries of the columns before it.
+    struct Half {
+        std::vector<QString> entries;
+        std::exception_ptr failure;
+    } halves[2];
+    const auto checkHalf = [&](Half& h, int from, int to) {
+        try {
+            checkValues(table, matches, from, to, e.regional, today, h.entries);
+        } catch (...) {
+            h.failure = std::current_exception();
         }
+    };
+    const int half = cols / 2;
+    std::thread second(checkHalf, std::ref(halves[1]), half, cols);
+    checkHalf(halves[0], 0, half);
+    second.join();
+    for (const Half& h : halves) {
+        for (const QString& entry : h.entries) writeToLogFile(entry);
+        error = error || !h.entries.empty();
+        if (h.failure) std::rethrow_exception(h.failure);
     }
     if (error) {
         ShowError();
