@@ -856,16 +856,17 @@ ResultSet Engine::select(QStringView sql) {
             throw EngineError(selectError(db));
         }
         for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(raw, c)) {
+            sqlite3_value* value = sqlite3_column_value(raw, c);
+            switch (sqlite3_value_type(value)) {
                 case SQLITE_INTEGER:
-                    out.rows.addInteger(sqlite3_column_int64(raw, c));
+                    out.rows.addInteger(sqlite3_value_int64(value));
                     break;
                 case SQLITE_FLOAT:
-                    out.rows.addDouble(sqlite3_column_double(raw, c));
+                    out.rows.addDouble(sqlite3_value_double(value));
                     break;
                 case SQLITE_TEXT: {
                     // The file holds UTF-8: one conversion, straight into the table.
-                    const std::string_view text8 = columnUtf8(raw, c);
+                    const std::string_view text8 = valueUtf8(value);
                     const char* utf8 = text8.data();
                     const int bytes = int(text8.size());
                     if (isDate[size_t(c)]) {
@@ -883,8 +884,8 @@ ResultSet Engine::select(QStringView sql) {
                 }
                 case SQLITE_BLOB:
                     out.rows.addVariant(
-                        QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(raw, c)),
-                                            sqlite3_column_bytes(raw, c))));
+                        QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(value)),
+                                            sqlite3_value_bytes(value))));
                     break;
                 default:
                     out.rows.addNull();

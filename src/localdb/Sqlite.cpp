@@ -76,19 +76,22 @@ void Statement::run() {
 }
 
 std::string_view columnUtf8(sqlite3_stmt* statement, int column) {
-    switch (sqlite3_column_type(statement, column)) {
+    return valueUtf8(sqlite3_column_value(statement, column));
+}
+
+std::string_view valueUtf8(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return {};
         case SQLITE_TEXT: {
-            const void* p = sqlite3_column_blob(statement, column);
-            const int n = sqlite3_column_bytes(statement, column);
+            const void* p = sqlite3_value_blob(value);
+            const int n = sqlite3_value_bytes(value);
             return n > 0 ? std::string_view(static_cast<const char*>(p), size_t(n))
                          : std::string_view("", 0);
         }
         default: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            return p ? std::string_view(p, size_t(sqlite3_column_bytes(statement, column)))
-                     : std::string_view();
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            return p ? std::string_view(p, size_t(sqlite3_value_bytes(value))) : std::string_view();
         }
     }
 }

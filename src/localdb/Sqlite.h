@@ -31,6 +31,8 @@ void check(sqlite3* db, int rc, const char* what = nullptr);
 // in place: sqlite3_column_text would first copy it to end it with a NUL. Valid until the
 // statement steps or is reset.
 std::string_view columnUtf8(sqlite3_stmt* statement, int column);
+// The same for a value of a result row (sqlite3_column_value), read with one call per column.
+std::string_view valueUtf8(sqlite3_value* value);
 
 // Runs SQL without results (DDL, pragmas, transaction control); throws EngineError.
 void exec(sqlite3* db, const char* sql);
