@@ -250,7 +250,9 @@ void Engine::Impl::open() {
         Statement mode(raw, "PRAGMA journal_mode = WAL");
         mode.step();
     }
-    exec(raw, "PRAGMA synchronous = FULL");
+    // A step is committed at once and seen at once by other sessions; a sync per step (a dozen
+    // per import) would only guard the record of the last steps against a power cut.
+    exec(raw, "PRAGMA synchronous = NORMAL");
     createProgressSchema(raw);
     {
         Statement attach(
