@@ -19,8 +19,9 @@ ValueTable::Row ValueTable::at(std::size_t row) const {
 
 QVariant ValueTable::value(std::size_t row, std::size_t column) const {
     const std::size_t i = rowStart_[row] + column;
-    const std::uint64_t slot = slots_[i];
-    switch (kinds_[i]) {
+    const CellChunk& chunk = cells_[i / kCellChunk];
+    const std::uint64_t slot = chunk.bits[i & (kCellChunk - 1)];
+    switch (chunk.kinds[i & (kCellChunk - 1)]) {
         case Kind::Null:
             return {};
         case Kind::Integer:
@@ -135,7 +136,7 @@ void ValueTable::addVariant(const QVariant& value) {
 }
 
 std::size_t ValueTable::bytes() const {
-    return kinds_.capacity() + slots_.capacity() * sizeof(std::uint64_t) +
+    return cells_.size() * kCellChunk * (sizeof(Kind) + sizeof(std::uint64_t)) +
            rowStart_.capacity() * sizeof(std::size_t) +
            std::accumulate(chunkSize_.begin(), chunkSize_.end(), std::size_t(0)) *
                sizeof(char16_t) +

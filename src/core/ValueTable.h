@@ -86,7 +86,7 @@ public:
     void addUtf8(const char* text, std::size_t bytes);
     void addDate(QDate date);
     void addVariant(const QVariant& value);
-    void endRow() { rowStart_.push_back(kinds_.size()); }
+    void endRow() { rowStart_.push_back(cellCount_); }
 
     // What the stored values take, in bytes.
     std::size_t bytes() const;
@@ -94,14 +94,25 @@ public:
 private:
     enum class Kind : std::uint8_t { Null, Integer, Double, Text, Date, Other };
     void add(Kind kind, std::uint64_t slot) {
-        kinds_.push_back(kind);
-        slots_.push_back(slot);
+        const std::size_t at = cellCount_ & (kCellChunk - 1);
+        if (at == 0) cells_.push_back(CellChunk());
+        cells_.back().kinds[at] = kind;
+        cells_.back().bits[at] = slot;
+        ++cellCount_;
     }
     // Room for a text of `length` code units, its slot recorded; returns where its units go.
     char16_t* addTextRoom(std::size_t length);
 
-    std::vector<Kind> kinds_;
-    std::vector<std::uint64_t> slots_;  // the value's bits, a text's offset, or an index
+    // Cells in chunks that never move, as the texts below.
+    static constexpr std::size_t kCellChunk = std::size_t(1) << 16;
+    struct CellChunk {
+        std::unique_ptr<Kind[]> kinds = std::make_unique_for_overwrite<Kind[]>(kCellChunk);
+        // The value's bits, a text's place, or an index into others_.
+        std::unique_ptr<std::uint64_t[]> bits =
+            std::make_unique_for_overwrite<std::uint64_t[]>(kCellChunk);
+    };
+    std::vector<CellChunk> cells_;
+    std::size_t cellCount_ = 0;
     std::vector<std::size_t> rowStart_{0};
     // Each text: its length in two code units (low half first), then its code units, in
     // chunks that never move once made (a growing buffer would copy and touch every text
