@@ -2,14 +2,6 @@
 
 namespace korvi {
 
-QStringView trimmedView(QStringView text) noexcept {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-    return text.sliced(begin, end - begin);
-}
-
 QString trimmed(QStringView text) { return trimmedView(text).toString(); }
 
 QString normalized(QStringView text) {
