@@ -17,8 +17,9 @@
 
 #include "BenchSupport.h"
 #include "core/Environment.h"
+#include "core/InputTable.h"
+#include "import/ImportRun.h"
 #include "import/ImportSql.h"
-#include "import/StagingBatch.h"
 #include "localdb/Engine.h"
 #include "localdb/Flow.h"
 #include "localdb/bdq/FlowRegistration.h"
@@ -158,6 +159,22 @@ int main(int argc, char** argv) {
         }
     }
 
+    InputTable table;
+    table.beginLoad();
+    auto& sink = table.sink();
+    sink.beginRow(0);
+    for (int c = 0; c < int(kHeaders.size()); ++c) sink.cell(c, kHeaders[c]);
+    sink.endRow();
+    for (int r = 0; r < rows; ++r) {
+        sink.beginRow(r + 1);
+        for (int c = 0; c < int(kHeaders.size()); ++c) sink.cell(c, sheet[size_t(r)][c]);
+        sink.endRow();
+    }
+    table.setRowCount(rows + 1);
+    table.setColCount(int(kHeaders.size()));
+    table.endLoad();
+    sheet.clear();
+
     const QString dbPath = QDir(work).filePath(QStringLiteral("engine.db"));
     for (const char* suffix : {"", "-wal", "-shm", ".progress", ".progress-wal", ".progress-shm"})
         QFile::remove(dbPath + QLatin1String(suffix));
@@ -169,21 +186,17 @@ int main(int argc, char** argv) {
     timer.start();
     const double stageCpuStart = cpuSeconds();
     engine.execute(deleteStagingStatement(schema));
-    StagingBatch batch;
-    QString call;
-    for (int r = 0; r < rows; ++r) {
-        call.resize(0);
-        const QStringList& line = sheet[size_t(r)];
-        builder.append(call, [&](int c) { return QStringView(line[c]); });
-        batch.append(call);
-        if (batch.full()) {
-            engine.execute(stagingBlockStatement(batch.text()));
-            batch.clear();
-        }
-        if ((r + 1) % 1000 == 0) engine.commit();
-    }
-    if (!batch.text().trimmed().isEmpty()) engine.execute(stagingBlockStatement(batch.text()));
-    engine.commit();
+    // Staged as the import stages: calls built on a worker thread while the engine runs them.
+    class EngineTarget final : public StagingTarget {
+    public:
+        explicit EngineTarget(localdb::Engine& engine) : engine_(engine) {}
+        void send(const QString& statement) override { engine_.execute(statement); }
+        void commit() override { engine_.commit(); }
+
+    private:
+        localdb::Engine& engine_;
+    } target(engine);
+    stageRows(table, builder, target);
     const double stage = timer.nsecsElapsed() / 1e9;
     const double stageCpu = cpuSeconds() - stageCpuStart;
 
