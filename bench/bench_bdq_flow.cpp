@@ -200,12 +200,13 @@ int main(int argc, char** argv) {
     const double stage = timer.nsecsElapsed() / 1e9;
     const double stageCpu = cpuSeconds() - stageCpuStart;
 
-    // Built-in checks only, then with the BDQ check (the schema tables it creates are made in
-    // a first, discarded run so that neither timed run pays for them).
+    // Built-in checks only, then with the BDQ check, after a first run that warms the caches.
+    // Each run is rolled back, so every run starts, as an import does, with no validated rows
+    // (a committed run would leave 100,000 of them for the next one to delete first).
     auto& registry = localdb::FlowCheckRegistry::instance();
     qint64 partialWith = 0, partialWithout = 0;
     runFlow(engine, schema, &partialWith);
-    engine.commit();
+    engine.rollback();
     const double flowWith = runFlow(engine, schema, &partialWith);
     const double flowWithCpu = lastFlowCpu;
     engine.rollback();
