@@ -308,8 +308,11 @@ if "engine_total" in med:
     within("engine: staging and flow", "engine_total", "sqlite3 .import", "engine_peer", 3, "sqlite3",
            "the engine's own rows, staged as the import stages them")
 if "bdq_total" in med:
-    within("import with the BDQ validations", "bdq_total", "sqlite3 .import", "bdq_peer", 3, "sqlite3",
-           "BDQ share median %.3f s" % med.get("bdq_only", float("nan")))
+    # The BDQ budget is that the validations keep the whole import (above, BDQ included) within
+    # its target; this run on realistic rows with faults shows their share and stays a reference.
+    within("staging, flow and views of realistic rows with faults", "bdq_total", "sqlite3 .import", "bdq_peer",
+           None, "sqlite3",
+           "reference; BDQ validations' share of the wall time, median %.3f s" % med.get("bdq_only", float("nan")))
 
 def fmt(v, unit):
     if v is None:
