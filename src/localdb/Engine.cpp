@@ -595,8 +595,6 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
     FlowCheckRun run(context);
 
     const auto& columns = stagingColumns();
-    QStringList names;
-    for (const auto& c : columns) names << QStringLiteral("\"%1\"").arg(stagingTableColumn(c));
     if (validatedInsert.get() == nullptr) {
         validatedInsert = Statement(db.get(), validatedRowsInsertSql(false));
         validatedInsertHandingOn = Statement(db.get(), validatedRowsInsertSql(false, true));
@@ -618,6 +616,8 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
         }
         flowRows = nullptr;
     } else {
+        QStringList names;
+        for (const auto& c : columns) names << QStringLiteral("\"%1\"").arg(stagingTableColumn(c));
         Statement rows(db.get(), QStringLiteral("SELECT ROW_SEQ, %1 FROM temp_import_values WHERE "
                                                 "SCHEMA_NAME_ID = ? ORDER BY ROW_SEQ")
                                      .arg(names.join(u',')));
