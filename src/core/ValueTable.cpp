@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <stdexcept>
 
 namespace korvi {
@@ -59,10 +58,10 @@ void ValueTable::addDouble(double v) {
 
 char16_t* ValueTable::addTextRoom(std::size_t length) {
     const std::size_t need = length + 2;
-    if (chunks_.empty() || chunkUsed_ + need > chunkSize_.back()) {
+    if (chunkUsed_ + need > chunkCapacity_) {
         const std::size_t size = std::max(need, kChunkUnits);
         chunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
-        chunkSize_.push_back(size);
+        chunkCapacity_ = size;
         chunkUsed_ = 0;
     }
     char16_t* p = chunks_.back().get() + chunkUsed_;
@@ -133,14 +132,6 @@ void ValueTable::addVariant(const QVariant& value) {
     }
     add(Kind::Other, others_.size());
     others_.push_back(value);
-}
-
-std::size_t ValueTable::bytes() const {
-    return cells_.size() * kCellChunk * (sizeof(Kind) + sizeof(std::uint64_t)) +
-           rowStart_.capacity() * sizeof(std::size_t) +
-           std::accumulate(chunkSize_.begin(), chunkSize_.end(), std::size_t(0)) *
-               sizeof(char16_t) +
-           others_.capacity() * sizeof(QVariant);
 }
 
 }  // namespace korvi

@@ -88,9 +88,6 @@ public:
     void addVariant(const QVariant& value);
     void endRow() { rowStart_.push_back(cellCount_); }
 
-    // What the stored values take, in bytes.
-    std::size_t bytes() const;
-
 private:
     enum class Kind : std::uint8_t { Null, Integer, Double, Text, Date, Other };
     void add(Kind kind, std::uint64_t slot) {
@@ -119,7 +116,7 @@ private:
     // again at each growth). A text's slot: its chunk in the high 32 bits, its offset below.
     static constexpr std::size_t kChunkUnits = std::size_t(1) << 20;
     std::vector<std::unique_ptr<char16_t[]>> chunks_;
-    std::vector<std::size_t> chunkSize_;
+    std::size_t chunkCapacity_ = 0;  // of the last chunk
     std::size_t chunkUsed_ = 0;
     std::vector<QVariant> others_;
 };

@@ -44,11 +44,6 @@ void Checkpointer::request() {
     wake_.notify_one();
 }
 
-int Checkpointer::done() const {
-    std::lock_guard lock(mutex_);
-    return done_;
-}
-
 void Checkpointer::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -59,7 +54,6 @@ void Checkpointer::run() {
         // A busy log (another checkpoint under way) is left for the next request.
         sqlite3_wal_checkpoint_v2(db_.get(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
-        ++done_;
     }
 }
 

@@ -27,19 +27,16 @@ public:
     void watch(sqlite3* db, int frames = 1000);
     // Asks for a checkpoint soon.
     void request();
-    // Checkpoints done so far.
-    int done() const;
 
 private:
     void run();
 
     Connection db_;
     int frames_ = 1000;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable wake_;
     bool wanted_ = false;
     bool stop_ = false;
-    int done_ = 0;
     std::thread thread_;
 };
 
