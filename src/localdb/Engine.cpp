@@ -631,12 +631,11 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
                    "INSERT INTO temp.flow_marks(ROW_SEQ, MASK, ROW_ERROR) VALUES(?, ?, ?)");
     qint64 rowsWithErrors = 0;
     bool anyMarks = false;
+    // Recorded in load order, whatever order the insert's scan took (rows found are few).
     std::vector<const FlowCheckRun::Found*> foundRows;
     run.forEachFound([&](const FlowCheckRun::Found& f) { foundRows.push_back(&f); });
-    if (!collector.inOrder()) {
-        std::stable_sort(foundRows.begin(), foundRows.end(),
-                         [](const auto* a, const auto* b) { return a->rowSeq < b->rowSeq; });
-    }
+    std::stable_sort(foundRows.begin(), foundRows.end(),
+                     [](const auto* a, const auto* b) { return a->rowSeq < b->rowSeq; });
     for (const FlowCheckRun::Found* f : foundRows) {
         const FlowCheckRun::Found& found = *f;
         const qint64 seq = found.rowSeq;

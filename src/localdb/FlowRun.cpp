@@ -22,9 +22,8 @@ size_t workerCount() {
 
 }  // namespace
 
-FlowCheckRun::FlowCheckRun(const FlowContext& context) {
+FlowCheckRun::FlowCheckRun(const FlowContext& context) : context_(context) {
     sets_.push_back(FlowCheckRegistry::instance().create());
-    contexts_.push_back(context);
     bool independent = true;
     for (const auto& c : sets_[0]) independent = independent && c->rowsIndependent();
     for (auto& c : sets_[0]) c->prepare(context);
@@ -39,7 +38,6 @@ FlowCheckRun::FlowCheckRun(const FlowContext& context) {
                 set[k]->prepare(context);
         }
         sets_.push_back(std::move(set));
-        contexts_.push_back(context);
     }
     for (size_t i = 1; i <= workers; ++i) workers_.emplace_back([this, i] { work(i); });
 }
@@ -98,7 +96,7 @@ void FlowCheckRun::work(size_t set) {
 }
 
 void FlowCheckRun::check(Task& task, size_t set) {
-    const FlowContext& context = contexts_[set];
+    const FlowContext& context = context_;
     Checks& checks = sets_[set];
     FlowRow row;
     FlowFindings findings;
@@ -117,7 +115,9 @@ void FlowCheckRun::check(Task& task, size_t set) {
 StagedRowCollector::StagedRowCollector(FlowCheckRun& run)
     : run_(run),
       columns_(int(stagingColumns().size())),
-      excelRowColumn_(FlowRow::columnIndex(u"EXCEL_ROW_ID")) {}
+      excelRowColumn_(FlowRow::columnIndex(u"EXCEL_ROW_ID")),
+      values_(static_cast<size_t>(columns_)),
+      bytes_(static_cast<size_t>(columns_)) {}
 
 void StagedRowCollector::add(qint64 rowSeq, const char* const* values, const int* bytes) {
     constexpr int kBlockRows = 1024;
@@ -137,8 +137,6 @@ void StagedRowCollector::add(qint64 rowSeq, const char* const* values, const int
         excelRow = trimmedView(QString::fromUtf8(values[excelRowColumn_], bytes[excelRowColumn_]))
                        .toLongLong(&ok);
     }
-    if (rowSeq < last_) inOrder_ = false;
-    last_ = rowSeq;
     block_.rows.push_back({rowSeq, ok ? excelRow : rowSeq + 1});
     if (block_.rowCount() == kBlockRows || block_.text.size() >= kBlockBytes) {
         run_.add(std::move(block_));
@@ -147,18 +145,16 @@ void StagedRowCollector::add(qint64 rowSeq, const char* const* values, const int
 }
 
 void StagedRowCollector::addAll(sqlite3_stmt* select) {
-    std::vector<const char*> values(static_cast<size_t>(columns_));
-    std::vector<int> bytes(static_cast<size_t>(columns_));
     for (;;) {
         const int rc = sqlite3_step(select);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) check(sqlite3_db_handle(select), rc);
         for (int c = 0; c < columns_; ++c) {
             const std::string_view v = columnUtf8(select, c + 1);
-            values[size_t(c)] = v.data();
-            bytes[size_t(c)] = int(v.size());
+            values_[size_t(c)] = v.data();
+            bytes_[size_t(c)] = int(v.size());
         }
-        add(sqlite3_column_int64(select, 0), values.data(), bytes.data());
+        add(sqlite3_column_int64(select, 0), values_.data(), bytes_.data());
     }
 }
 
@@ -174,10 +170,8 @@ void StagedRowCollector::registerFunction(sqlite3* db, StagedRowCollector** targ
         if (!collector || argc != collector->columns_ + 3) return;
         if (sqlite3_value_int64(argv[0]) != sqlite3_value_int64(argv[1])) return;
         try {
-            thread_local std::vector<const char*> values;
-            thread_local std::vector<int> bytes;
-            values.resize(size_t(collector->columns_));
-            bytes.resize(size_t(collector->columns_));
+            auto& values = collector->values_;
+            auto& bytes = collector->bytes_;
             for (int c = 0; c < collector->columns_; ++c) {
                 values[size_t(c)] = reinterpret_cast<const char*>(sqlite3_value_text(argv[c + 3]));
                 bytes[size_t(c)] = sqlite3_value_bytes(argv[c + 3]);

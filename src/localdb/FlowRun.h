@@ -16,7 +16,7 @@ namespace korvi::localdb {
 // When every check allows it (FlowCheck::rowsIndependent), other threads check blocks of rows
 // while the reading thread goes on with its own work; finish() then joins in. Otherwise the
 // reading thread checks every row itself, in load order, in finish(). Either way the findings
-// come out in load order, the same as one thread would give.
+// come out in the order the rows were added.
 class FlowCheckRun {
 public:
     struct Found {
@@ -37,7 +37,7 @@ public:
     void add(StagedBlock block);
     // Checks what is left, waits for the other threads and rethrows the first error of a check.
     void finish();
-    // After finish(): the rows with findings, in load order.
+    // After finish(): the rows with findings, in the order they were added.
     template <class F>
     void forEachFound(F&& f) const {
         for (const Task& t : tasks_)
@@ -54,9 +54,9 @@ private:
     void work(size_t set);
     void check(Task& task, size_t set);
 
-    std::vector<FlowContext> contexts_;  // one per set of checks
-    std::vector<Checks> sets_;           // set 0 belongs to the calling thread
-    std::deque<Task> tasks_;             // stable addresses while more are added
+    const FlowContext context_;  // read by every thread
+    std::vector<Checks> sets_;   // set 0 belongs to the calling thread
+    std::deque<Task> tasks_;     // stable addresses while more are added
     std::deque<Task*> queue_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -78,8 +78,6 @@ public:
     void addAll(sqlite3_stmt* select);
     // Hands on the last rows.
     void finish();
-    // Whether the rows came in ROW_SEQ order.
-    bool inOrder() const { return inOrder_; }
 
     // The SQL function korvi_flow_row(collection, SCHEMA_NAME_ID, ROW_SEQ, staging columns...):
     // while `*target` is set, hands on the row when it is of the collection; returns 1.
@@ -90,8 +88,9 @@ private:
     int columns_;
     int excelRowColumn_;
     StagedBlock block_;
-    qint64 last_ = 0;
-    bool inOrder_ = true;
+    // One row's values as add() takes them, for addAll() and korvi_flow_row.
+    std::vector<const char*> values_;
+    std::vector<int> bytes_;
 };
 
 }  // namespace korvi::localdb
