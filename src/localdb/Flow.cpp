@@ -193,31 +193,15 @@ QStringView FlowRow::value(QStringView name) const {
 
 QStringView FlowRow::value(int column) const {
     const size_t c = size_t(column);
-    if (!fetched_[c]) {
-        fetched_[c] = 1;
-        if (statement_) {
-            const std::string_view v = columnUtf8(statement_, firstColumn_ + column);
-            widen(c, reinterpret_cast<const unsigned char*>(v.data()), int(v.size()));
-        } else if (block_) {
-            const size_t cell = firstCell_ + c;
-            const int n = block_->lengths[cell];
-            widen(c,
-                  n < 0 ? nullptr
-                        : reinterpret_cast<const unsigned char*>(block_->text.data()) +
-                              block_->offsets[cell],
-                  n);
-        }
-    }
-    return views_[c];
-}
-
-void FlowRow::widen(size_t c, const unsigned char* p, int n) const {
-    if (!p) {
-        views_[c] = QStringView();
-        return;
-    }
-    // The file holds UTF-8: widened here into the column's own buffer, which keeps its storage
-    // from row to row, rather than converted and copied by the engine.
+    if (fetched_[c]) return views_[c];
+    fetched_[c] = 1;
+    const size_t cell = firstCell_ + c;
+    const int n = block_->lengths[cell];
+    if (n < 0) return views_[c] = QStringView();
+    const auto* p =
+        reinterpret_cast<const unsigned char*>(block_->text.data()) + block_->offsets[cell];
+    // Staged values are UTF-8: widened here into the column's own buffer, which keeps its
+    // storage from row to row.
     bool ascii = true;
     for (int i = 0; i < n && ascii; ++i) ascii = p[i] < 0x80;
     QString& buffer = widened_[c];
@@ -229,25 +213,10 @@ void FlowRow::widen(size_t c, const unsigned char* p, int n) const {
         buffer = QString::fromUtf8(reinterpret_cast<const char*>(p), n);
     }
     // An empty text stays an empty text (not NULL).
-    views_[c] = n == 0 ? QStringView(u"", 0) : QStringView(buffer);
-}
-
-void FlowRow::reset(sqlite3_stmt* statement, int firstColumn, qint64 rowSeq, qint64 excelRow,
-                    int collectionId) {
-    statement_ = statement;
-    block_ = nullptr;
-    firstColumn_ = firstColumn;
-    rowSeq_ = rowSeq;
-    excelRow_ = excelRow;
-    collectionId_ = collectionId;
-    const size_t n = stagingColumns().size();
-    views_.assign(n, QStringView());
-    fetched_.assign(n, 0);
-    if (widened_.size() != n) widened_.resize(n);
+    return views_[c] = n == 0 ? QStringView(u"", 0) : QStringView(buffer);
 }
 
 void FlowRow::reset(const StagedBlock& block, int row, int collectionId) {
-    statement_ = nullptr;
     block_ = &block;
     const size_t n = stagingColumns().size();
     firstCell_ = size_t(row) * n;
@@ -257,20 +226,6 @@ void FlowRow::reset(const StagedBlock& block, int row, int collectionId) {
     views_.assign(n, QStringView());
     fetched_.assign(n, 0);
     if (widened_.size() != n) widened_.resize(n);
-}
-
-void FlowRow::assign(qint64 rowSeq, qint64 excelRow, int collectionId,
-                     std::vector<QString> values) {
-    statement_ = nullptr;
-    block_ = nullptr;
-    rowSeq_ = rowSeq;
-    excelRow_ = excelRow;
-    collectionId_ = collectionId;
-    owned_ = std::move(values);
-    owned_.resize(stagingColumns().size());
-    views_.assign(owned_.size(), QStringView());
-    fetched_.assign(owned_.size(), 1);
-    for (size_t i = 0; i < owned_.size(); ++i) views_[i] = owned_[i];
 }
 
 bool FlowFindings::hasFieldError(int column) const {

@@ -60,27 +60,16 @@ public:
     QStringView value(QStringView name) const;
     int columnCount() const { return int(views_.size()); }
 
-    // Filled by the flow: the current row of a statement whose column firstColumn + i holds
-    // staging column i; valid until the statement steps.
-    void reset(sqlite3_stmt* statement, int firstColumn, qint64 rowSeq, qint64 excelRow,
-               int collectionId);
-    // Filled from row `row` of a block, whose cells hold the staging columns in order; valid
-    // while the block lives.
+    // Filled by the flow from row `row` of a block, whose cells hold the staging columns in
+    // order; valid while the block lives.
     void reset(const StagedBlock& block, int row, int collectionId);
-    // Filled from texts, one per staging column.
-    void assign(qint64 rowSeq, qint64 excelRow, int collectionId, std::vector<QString> values);
 
 private:
-    void widen(size_t column, const unsigned char* utf8, int bytes) const;
-
-    sqlite3_stmt* statement_ = nullptr;
-    int firstColumn_ = 0;
     const StagedBlock* block_ = nullptr;
     size_t firstCell_ = 0;
     qint64 rowSeq_ = 0;
     qint64 excelRow_ = 0;
     int collectionId_ = 0;
-    std::vector<QString> owned_;
     // Per column: the value widened from the file's UTF-8, reused from row to row.
     mutable std::vector<QString> widened_;
     mutable std::vector<QStringView> views_;
