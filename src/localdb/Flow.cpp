@@ -76,28 +76,20 @@ public:
                     "SELECT CATALOGNUMBER, coalesce(EXCEL_ROW_ID, ROW_SEQ + 1) FROM "
                     "temp_import_values WHERE SCHEMA_NAME_ID = ?1 ORDER BY ROW_SEQ");
         q.bind(1, qint64(context.collectionId));
-        struct Seen {
-            int count = 0;
-            std::vector<std::string> excelRows;
-        };
-        std::unordered_map<std::string, Seen> seen;
-        std::vector<std::unordered_map<std::string, Seen>::iterator> order;
+        // catalogNumber -> the Excel rows holding it, in load order.
+        std::unordered_map<std::string, std::vector<std::string>> seen;
         while (q.step()) {
             std::string_view key = columnUtf8(q.get(), 0);
             if (!key.data()) continue;
             while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
             while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
             if (key.empty()) continue;
-            const auto [it, added] = seen.try_emplace(std::string(key));
-            if (added) order.push_back(it);
-            ++it->second.count;
-            it->second.excelRows.emplace_back(columnUtf8(q.get(), 1));
+            seen[std::string(key)].emplace_back(columnUtf8(q.get(), 1));
         }
-        for (const auto& it : order) {
-            if (it->second.count < 2) continue;
-            QStringList& rows =
-                rows_[QString::fromUtf8(it->first.data(), qsizetype(it->first.size()))];
-            for (const std::string& r : it->second.excelRows)
+        for (const auto& [number, excelRows] : seen) {
+            if (excelRows.size() < 2) continue;
+            QStringList& rows = rows_[QString::fromUtf8(number.data(), qsizetype(number.size()))];
+            for (const std::string& r : excelRows)
                 rows.append(QString::fromUtf8(r.data(), qsizetype(r.size())));
         }
     }
