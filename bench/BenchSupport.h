@@ -4,9 +4,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
 #include <algorithm>
 #include <ctime>
 #include <vector>
+
+#include "core/InputTable.h"
 
 namespace korvi::bench {
 
@@ -32,6 +35,25 @@ inline double threadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Loads a header row and data rows of texts into a table, as a sheet reader does.
+inline void fillTable(InputTable& table, const QStringList& headers,
+                      const std::vector<QStringList>& rows) {
+    const int cols = int(headers.size());
+    table.beginLoad();
+    auto& sink = table.sink();
+    sink.beginRow(0);
+    for (int c = 0; c < cols; ++c) sink.cell(c, headers[c]);
+    sink.endRow();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        sink.beginRow(int(r) + 1);
+        for (int c = 0; c < cols; ++c) sink.cell(c, rows[r][c]);
+        sink.endRow();
+    }
+    table.setRowCount(int(rows.size()) + 1);
+    table.setColCount(cols);
+    table.endLoad();
 }
 
 // Wall-clock seconds of each of several runs of the same work.

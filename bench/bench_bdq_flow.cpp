@@ -160,19 +160,7 @@ int main(int argc, char** argv) {
     }
 
     InputTable table;
-    table.beginLoad();
-    auto& sink = table.sink();
-    sink.beginRow(0);
-    for (int c = 0; c < int(kHeaders.size()); ++c) sink.cell(c, kHeaders[c]);
-    sink.endRow();
-    for (int r = 0; r < rows; ++r) {
-        sink.beginRow(r + 1);
-        for (int c = 0; c < int(kHeaders.size()); ++c) sink.cell(c, sheet[size_t(r)][c]);
-        sink.endRow();
-    }
-    table.setRowCount(rows + 1);
-    table.setColCount(int(kHeaders.size()));
-    table.endLoad();
+    bench::fillTable(table, kHeaders, sheet);
     sheet.clear();
 
     const QString dbPath = QDir(work).filePath(QStringLiteral("engine.db"));

@@ -151,19 +151,7 @@ int main(int argc, char** argv) {
     }
 
     InputTable table;
-    table.beginLoad();
-    auto& sink = table.sink();
-    sink.beginRow(0);
-    for (int c = 0; c < cols; ++c) sink.cell(c, headers[c]);
-    sink.endRow();
-    for (int r = 0; r < rows; ++r) {
-        sink.beginRow(r + 1);
-        for (int c = 0; c < cols; ++c) sink.cell(c, sheet[size_t(r)][c]);
-        sink.endRow();
-    }
-    table.setRowCount(rows + 1);
-    table.setColCount(cols);
-    table.endLoad();
+    bench::fillTable(table, headers, sheet);
     sheet.clear();
 
     const QString dbPath = QDir(work).filePath(QStringLiteral("engine.db"));
