@@ -181,6 +181,11 @@ int main(int argc, char** argv) {
     stageRows(table, RowCallBuilder(schema, tableHeaders(table), 5), discard);
     const double buildSeconds = buildOnly.nsecsElapsed() / 1e9;
 
+    // Under `perf record -D -1 --control fifo:CTL`, KORVI_PERF_CTL=CTL profiles the import alone.
+    if (const QByteArray ctl = qgetenv("KORVI_PERF_CTL"); !ctl.isEmpty()) {
+        QFile control(QString::fromLocal8Bit(ctl));
+        if (control.open(QIODevice::WriteOnly)) control.write("enable\n");
+    }
     QElapsedTimer total;
     total.start();
     qint64 checkStart = 0, checkEnd = 0, stagingEnd = 0;

@@ -68,11 +68,10 @@ private:
         try {
             const int lastRow = table.rowCount() - 1;
             StagingBatch batch;
-            QString call;
             for (int row = 1; row <= lastRow; ++row) {
-                call.resize(0);  // keeps the storage of the last call
-                builder.append(call, [&](int col) { return table.cellView(col, row); });
-                batch.append(call);
+                batch.appendWritten([&](QString& text) {
+                    builder.append(text, [&](int col) { return table.cellView(col, row); });
+                });
                 if (batch.full()) {
                     if (!put({stagingBlockStatement(batch.text()), row})) return;
                     batch.clear();

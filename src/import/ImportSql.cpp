@@ -8,26 +8,10 @@ namespace korvi {
 
 void appendImportValueLiteral(QString& out, QStringView cell) {
     const QStringView value = trimmedView(cell);
-    if (value.isEmpty()) {
-        out += QLatin1String("NULL");
-        return;
-    }
-    // Written in place: the quotes around, and each quote inside doubled.
-    const qsizetype quotes = value.count(u'\'');
     const qsizetype at = out.size();
-    out.resize(at + value.size() + quotes + 2);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data()) + at;
-    *d++ = u'\'';
-    if (quotes == 0) {
-        std::copy(value.utf16(), value.utf16() + value.size(), d);
-        d += value.size();
-    } else {
-        for (const QChar c : value) {
-            *d++ = c.unicode();
-            if (c == u'\'') *d++ = u'\'';
-        }
-    }
-    *d = u'\'';
+    out.resize(at + 2 * value.size() + 4);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    out.resize(putValueLiteral(begin + at, value) - begin);
 }
 
 QString importValueLiteral(QStringView cell) {
@@ -61,6 +45,8 @@ RowCallBuilder::RowCallBuilder(QString schemaName, QStringList headers, int coll
     prefix_ = QLatin1Char(' ') + schemaName + QStringLiteral(".PKG_IMPORT.INS_VALUES(");
     suffix_ = QStringLiteral("i_SCHEMA_NAME_ID => ") + QString::number(collectionId) +
               QStringLiteral("); ");
+    fixedLength_ = prefix_.size() + suffix_.size();
+    for (const QString& name : argNames_) fixedLength_ += name.size() + 1;
 }
 
 QString deleteProgressStatement() {

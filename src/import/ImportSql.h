@@ -3,8 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
+#include <algorithm>
 
 #include "core/Error.h"
+#include "core/Trim.h"
 
 namespace korvi {
 
@@ -22,6 +25,19 @@ public:
 QString importValueLiteral(QStringView cell);
 // Appends the literal to `out` without building a temporary string.
 void appendImportValueLiteral(QString& out, QStringView cell);
+// Writes the literal of a value already trimmed at `d`, which has room for twice its length
+// plus four; returns the end of what was written.
+inline char16_t* putValueLiteral(char16_t* d, QStringView value) {
+    if (value.isEmpty()) return std::copy_n(u"NULL", 4, d);
+    *d++ = u'\'';
+    for (const char16_t *p = value.utf16(), *end = p + value.size(); p != end; ++p) {
+        const char16_t c = *p;
+        *d++ = c;
+        if (c == u'\'') *d++ = u'\'';
+    }
+    *d++ = u'\'';
+    return d;
+}
 
 // True when the text is a plain identifier: a letter first, then letters, digits, _, $ or #, at
 // most 128 characters.
@@ -35,16 +51,29 @@ public:
     RowCallBuilder(QString schemaName, QStringList headers, int collectionId);
 
     int columnCount() const { return int(headers_.size()); }
-    // Appends the call for a row whose cells are given by `cell(col)`.
+    // Appends the call for a row whose cells are given by `cell(col)`. The call is written
+    // straight into `out`: room for the longest it can be is made once, and what is left over
+    // is cut off at the end.
     template <typename CellAt>
     void append(QString& out, CellAt&& cell) const {
-        out += prefix_;
-        for (qsizetype c = 0; c < headers_.size(); ++c) {
-            out += argNames_[c];
-            appendImportValueLiteral(out, cell(int(c)));
-            out += QLatin1Char(',');
+        const qsizetype count = headers_.size();
+        QVarLengthArray<QStringView, 64> values(count);
+        qsizetype room = fixedLength_;
+        for (qsizetype c = 0; c < count; ++c) {
+            values[c] = trimmedView(cell(int(c)));
+            room += 2 * values[c].size() + 4;  // every quote doubled, two quotes or "NULL"
         }
-        out += suffix_;
+        const qsizetype at = out.size();
+        out.resize(at + room);
+        char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+        char16_t* d = put(begin + at, prefix_);
+        for (qsizetype c = 0; c < count; ++c) {
+            d = put(d, argNames_[c]);
+            d = putValueLiteral(d, values[c]);
+            *d++ = u',';
+        }
+        d = put(d, suffix_);
+        out.resize(d - begin);
     }
     template <typename CellAt>
     QString build(CellAt&& cell) const {
@@ -54,10 +83,14 @@ public:
     }
 
 private:
+    static char16_t* put(char16_t* d, const QString& text) {
+        return std::copy(text.utf16(), text.utf16() + text.size(), d);
+    }
     QStringList headers_;
     QStringList argNames_;  // "i_" + header + " => "
     QString prefix_;
     QString suffix_;
+    qsizetype fixedLength_ = 0;  // prefix, suffix, argument names and commas
 };
 
 // Statement texts of the import.

@@ -20,10 +20,11 @@ bool hasLineBreak(QStringView text) {
     return false;
 }
 
+const QString crlf = QStringLiteral("\r\n");
+
 }  // namespace
 
 void StagingBatch::append(QStringView text) {
-    static const QString crlf = QStringLiteral("\r\n");
     if (!hasLineBreak(text)) {
         text_ += text;
         text_ += crlf;
@@ -45,6 +46,17 @@ void StagingBatch::append(QStringView text) {
         text_ += text.sliced(from);
         text_ += crlf;
     }
+}
+
+void StagingBatch::endWritten(qsizetype from) {
+    const QStringView written = QStringView(text_).sliced(from);
+    if (!hasLineBreak(written)) {
+        text_ += crlf;
+        return;
+    }
+    const QString text = written.toString();
+    text_.truncate(from);
+    append(text);
 }
 
 }  // namespace korvi

@@ -15,6 +15,14 @@ public:
     static constexpr qsizetype kSendThreshold = 25000;
 
     void append(QStringView text);
+    // Appends what `write(QString&)` adds to the end of the batch's text, under the same rule as
+    // append(); the text is written in place and moved only when it holds a line break.
+    template <typename Write>
+    void appendWritten(Write&& write) {
+        const qsizetype from = text_.size();
+        write(text_);
+        endWritten(from);
+    }
     // Empties the batch; its storage is kept for the next one.
     void clear() { text_.resize(0); }
 
@@ -25,6 +33,8 @@ public:
     bool full() const { return length() > kSendThreshold; }
 
 private:
+    void endWritten(qsizetype from);
+
     QString text_;
 };
 

@@ -66,15 +66,25 @@ TEST(PlainIdentifier, AcceptsOnlyNamesThatCannotChangeAStatement) {
 TEST(RowCall, IsTheStagingCallWithHeadersUnchanged) {
     const RowCallBuilder builder(kSchema,
                                  {QStringLiteral("Excel_row_ID"), QStringLiteral("catalogNumber  "),
-                                  QStringLiteral("Locality")},
+                                  QStringLiteral("Locality"), QStringLiteral("Remarks")},
                                  5);
     const QStringList cells = {QStringLiteral("2"), QStringLiteral(" 12 "),
-                               QStringLiteral("O'Hara's")};
-    EXPECT_EQ(
-        builder.build([&](int c) { return QStringView(cells[c]); }),
-        QStringLiteral(" KORVI_DARWIN_CORE_IMPORT.PKG_IMPORT.INS_VALUES(i_Excel_row_ID => '2',"
-                       "i_catalogNumber   => '12',i_Locality => 'O''Hara''s',"
-                       "i_SCHEMA_NAME_ID => 5); "));
+                               QStringLiteral("O'Hara's"), QStringLiteral(" \t ")};
+    const QString expected = QStringLiteral(
+        " KORVI_DARWIN_CORE_IMPORT.PKG_IMPORT.INS_VALUES(i_Excel_row_ID => '2',"
+        "i_catalogNumber   => '12',i_Locality => 'O''Hara''s',i_Remarks => NULL,"
+        "i_SCHEMA_NAME_ID => 5); ");
+    EXPECT_EQ(builder.build([&](int c) { return QStringView(cells[c]); }), expected);
+    // Appended after text already there; the worst case of quotes fills the room made for it.
+    QString out = QStringLiteral("before");
+    builder.append(out, [&](int c) { return QStringView(cells[c]); });
+    EXPECT_EQ(out, QStringLiteral("before") + expected);
+    const QString quotes(300, u'\'');
+    EXPECT_EQ(builder.build([&](int c) { return c == 2 ? QStringView(quotes) : QStringView(); }),
+              QStringLiteral(" KORVI_DARWIN_CORE_IMPORT.PKG_IMPORT.INS_VALUES(i_Excel_row_ID => "
+                             "NULL,i_catalogNumber   => NULL,i_Locality => '") +
+                  QString(600, u'\'') +
+                  QStringLiteral("',i_Remarks => NULL,i_SCHEMA_NAME_ID => 5); "));
 }
 
 TEST(RowCall, RefusesAHeaderThatIsNotAPlainName) {
@@ -147,6 +157,13 @@ TEST(StagingBatch, KeepsLinesAndReadsThemBackWithCrLf) {
         for (const QString& t : c.appended) batch.append(t);
         EXPECT_EQ(batch.text(), c.text) << c.appended.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(batch.length(), c.text.size());
+        // Written in place, after lines already there, the same lines follow them.
+        StagingBatch written;
+        written.append(u"first\nline");
+        for (const QString& t : c.appended)
+            written.appendWritten([&](QString& text) { text += t; });
+        EXPECT_EQ(written.text(), QStringLiteral("first\r\nline\r\n") + c.text)
+            << c.appended.join(QLatin1Char('|')).toStdString();
     }
 }
 
