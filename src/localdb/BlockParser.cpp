@@ -160,6 +160,12 @@ public:
         return t;
     }
 
+    // Where the next token starts to be looked for, and where the text lies.
+    qsizetype position() const { return i_; }
+    void setPosition(qsizetype i) { i_ = i; }
+    const char16_t* chars() const { return p_; }
+    qsizetype size() const { return n_; }
+
 private:
     void skipBlanks() {
         for (;;) {
@@ -317,6 +323,15 @@ private:
         for (;;) {
             Argument a;
             a.position = tok_.pos;
+            if (tok_.kind == Tok::Ident && namedStringArgument(a)) {
+                c.arguments.push_back(a);
+                if (tok_.kind == Tok::Comma) {
+                    advance();
+                    continue;
+                }
+                advance();  // the closing parenthesis
+                return;
+            }
             if ((tok_.kind == Tok::Ident || tok_.kind == Tok::QuotedIdent) &&
                 !sameName(tok_.text, u"NULL")) {
                 a.name = tok_.text;
@@ -338,6 +353,62 @@ private:
             }
             unexpected("\",\" or \")\"");
         }
+    }
+
+    // The shape nearly every argument of a staging call has, read in one pass:
+    // name => 'text' (or NULL), then "," or ")", with only blanks and line breaks between.
+    // The current token is the name. Anything else (a comment, a number, a missing arrow, a
+    // quote left open) returns false with nothing consumed, and the general path reads it and
+    // reports any fault. On success the current token is the "," or ")" after the value.
+    bool namedStringArgument(Argument& a) {
+        if (sameName(tok_.text, u"NULL")) return false;  // a positional NULL
+        const char16_t* p = lex_.chars();
+        const qsizetype n = lex_.size();
+        qsizetype i = lex_.position();
+        const auto blanks = [&] {
+            while (i < n && p[i] <= 0x20) ++i;
+        };
+        blanks();
+        if (i + 1 >= n || p[i] != u'=' || p[i + 1] != u'>') return false;
+        i += 2;
+        blanks();
+        if (i >= n) return false;
+        Literal v;
+        if (p[i] == u'\'') {
+            const qsizetype open = i;
+            qsizetype j = i + 1;
+            bool doubled = false;
+            for (;;) {
+                while (j < n && p[j] != u'\'') ++j;
+                if (j >= n) return false;
+                if (j + 1 < n && p[j + 1] == u'\'') {
+                    doubled = true;
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            v.kind = Literal::Kind::String;
+            v.raw = sql_.sliced(open + 1, j - open - 1);
+            v.hasDoubledQuote = doubled;
+            i = j + 1;
+        } else if (i + 4 <= n && sameName(sql_.sliced(i, 4), u"NULL") &&
+                   (i + 4 == n || !identPart(p[i + 4]))) {
+            v.kind = Literal::Kind::Null;
+            i += 4;
+        } else {
+            return false;
+        }
+        blanks();
+        if (i >= n || (p[i] != u',' && p[i] != u')')) return false;
+        a.name = tok_.text;
+        a.value = v;
+        tok_.kind = p[i] == u',' ? Tok::Comma : Tok::RParen;
+        tok_.text = sql_.sliced(i, 1);
+        tok_.pos = i;
+        tok_.doubled = false;
+        lex_.setPosition(i + 1);
+        return true;
     }
 
     void literal(Literal& v) {

@@ -139,7 +139,35 @@ struct Engine::Impl {
     ParsedStatement parsed;
     std::vector<const ProcedureSpec*> resolvedProc;
     std::vector<std::vector<int>> resolvedParams;  // per call: parameter index of each argument
-    std::vector<int> guess;                        // INS_VALUES: parameter last seen at argument k
+    // The last call resolved: a call whose name and argument names are the same texts resolves
+    // the same way (the staging load sends thousands of such calls).
+    struct LastResolved {
+        QString parts[3];
+        int partCount = 0;
+        std::vector<QString> argumentNames;
+        const ProcedureSpec* spec = nullptr;
+        std::vector<int> map;
+
+        bool sameAs(const Call& call) const {
+            if (!spec || call.partCount != partCount ||
+                call.arguments.size() != argumentNames.size())
+                return false;
+            for (int k = 0; k < partCount; ++k)
+                if (call.parts[k] != parts[k]) return false;
+            for (size_t k = 0; k < argumentNames.size(); ++k)
+                if (call.arguments[k].name != argumentNames[k]) return false;
+            return true;
+        }
+        void keep(const Call& call, const ProcedureSpec* resolved, const std::vector<int>& m) {
+            partCount = call.partCount;
+            for (int k = 0; k < partCount; ++k) parts[k] = call.parts[k].toString();
+            argumentNames.resize(call.arguments.size());
+            for (size_t k = 0; k < argumentNames.size(); ++k)
+                argumentNames[k] = call.arguments[k].name.toString();
+            spec = resolved;
+            map = m;
+        }
+    } lastResolved;
 
     Statement insValues;
     std::deque<QString> scratch;  // unquoted texts of one row
@@ -327,6 +355,11 @@ void Engine::Impl::resolve(QStringView sql) {
                                               "declared")
                                    .arg(positionText(sql, call.position), names.join(u'.')));
         };
+        if (lastResolved.sameAs(call)) {
+            resolvedProc[i] = lastResolved.spec;
+            resolvedParams[i] = lastResolved.map;
+            continue;
+        }
         if (call.partCount < 2) throw undeclared();
         if (call.partCount == 3 && !sameName(call.parts[0], u"KORVI_DARWIN_CORE_IMPORT")) {
             throw undeclared();
@@ -348,8 +381,6 @@ void Engine::Impl::resolve(QStringView sql) {
         };
         std::vector<int>& map = resolvedParams[i];
         map.assign(call.arguments.size(), -1);
-        const bool ins = spec->proc == Proc::InsValues;
-        if (ins && guess.size() < call.arguments.size()) guess.resize(call.arguments.size(), -1);
         bool named = false;
         for (size_t k = 0; k < call.arguments.size(); ++k) {
             const Argument& a = call.arguments[k];
@@ -369,20 +400,15 @@ void Engine::Impl::resolve(QStringView sql) {
                 index = int(k);
             } else {
                 named = true;
-                if (ins && guess[k] >= 0 && sameName(a.name, spec->params[size_t(guess[k])].name)) {
-                    index = guess[k];
-                } else {
-                    for (size_t p = 0; p < spec->params.size(); ++p) {
-                        if (sameName(a.name, spec->params[p].name)) {
-                            index = int(p);
-                            break;
-                        }
+                for (size_t p = 0; p < spec->params.size(); ++p) {
+                    if (sameName(a.name, spec->params[p].name)) {
+                        index = int(p);
+                        break;
                     }
-                    if (index < 0) {
-                        throw wrongArgs(a.position, QStringLiteral("there is no parameter named %1")
-                                                        .arg(a.name.toString().toUpper()));
-                    }
-                    if (ins) guess[k] = index;
+                }
+                if (index < 0) {
+                    throw wrongArgs(a.position, QStringLiteral("there is no parameter named %1")
+                                                    .arg(a.name.toString().toUpper()));
                 }
             }
             for (size_t j = 0; j < k; ++j) {
@@ -403,6 +429,7 @@ void Engine::Impl::resolve(QStringView sql) {
                     QStringLiteral("parameter %1 has no value").arg(spec->params[p].name));
             }
         }
+        lastResolved.keep(call, spec, map);
     }
 }
 
