@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "localdb/bdq/Bdq.h"
 #include "localdb/bdq/Csv.h"
+#include "localdb/bdq/TextIndex.h"
 #include "localdb/bdq/Vocabularies.h"
 
 namespace {
@@ -144,6 +145,45 @@ TEST(BdqTests, EveryShippedVocabularyLoadsWithItsHeader) {
     EXPECT_TRUE(v.contains(Vocabulary::GeodeticDatum, u"EPSG:4326"));
     EXPECT_TRUE(v.contains(Vocabulary::TypeStatus, u"Holotype"));
     EXPECT_FALSE(v.contains(Vocabulary::BasisOfRecord, u"preservedspecimen"));
+}
+
+// Membership is exact, or without regard to case (letters beyond ASCII included) where the
+// vocabulary says so; the look-up table holds when it grows.
+TEST(BdqTests, VocabularyLookUpsMatchExactlyOrWithoutCase) {
+    const Vocabularies v({{QStringLiteral("basis_of_record"), {QStringLiteral("term")},
+                           {{QStringLiteral("PreservedSpecimen")}, {QStringLiteral("Økotype")}}},
+                          {QStringLiteral("sex"), {QStringLiteral("term")},
+                           {{QStringLiteral("Female")}, {QStringLiteral("Økotype")}}}});
+    struct Case {
+        Vocabulary vocabulary;
+        const char16_t* value;
+        bool known;
+    };
+    const Case cases[] = {
+        {Vocabulary::BasisOfRecord, u"PreservedSpecimen", true},
+        {Vocabulary::BasisOfRecord, u"preservedspecimen", false},
+        {Vocabulary::BasisOfRecord, u"PreservedSpecimen ", false},
+        {Vocabulary::BasisOfRecord, u"Økotype", true},
+        {Vocabulary::BasisOfRecord, u"økotype", false},
+        {Vocabulary::Sex, u"female", true},
+        {Vocabulary::Sex, u"FEMALE", true},
+        {Vocabulary::Sex, u"ØKOTYPE", true},
+        {Vocabulary::Sex, u"økotype", true},
+        {Vocabulary::Sex, u"Male", false},
+        {Vocabulary::Sex, u"", false},
+        {Vocabulary::TypeStatus, u"holotype", false},  // a vocabulary without a file
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(v.contains(c.vocabulary, QStringView(c.value)), c.known)
+            << QString::fromUtf16(c.value).toStdString();
+
+    TextIndex index;
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(index.add(QString::number(i * 7)), i);
+    EXPECT_EQ(index.add(QStringLiteral("14")), 2);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(index.indexOf(QString::number(i * 7)), i);
+    EXPECT_EQ(index.indexOf(u"15"), -1);
+    EXPECT_EQ(index.indexOf(u""), -1);
+    EXPECT_EQ(index.size(), 1000);
 }
 
 TEST(BdqTests, TypeStatusJudgesTheFirstWordOfEachPart) {

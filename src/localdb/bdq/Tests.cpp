@@ -654,9 +654,10 @@ Response eventDateDuration(const Record& r) {
 }
 
 bool typeStatusKnown(const Vocabularies& v, const QString& value) {
-    const QStringList parts = value.split(u'|');
-    for (const QString& part : parts) {
-        const QString word = trimmed(part).section(u' ', 0, 0);
+    // Each "|"-separated part names its status first: "holotype of Carabus nemoralis".
+    for (const QStringView part : QStringView(value).tokenize(u'|')) {
+        QStringView word = trimmedView(part);
+        if (const qsizetype blank = word.indexOf(u' '); blank >= 0) word.truncate(blank);
         if (word.isEmpty() || !v.contains(Vocabulary::TypeStatus, word)) return false;
     }
     return true;

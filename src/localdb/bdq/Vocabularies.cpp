@@ -1,6 +1,8 @@
 #include "localdb/bdq/Vocabularies.h"
 
 #include <QFile>
+#include <QVarLengthArray>
+#include <algorithm>
 
 #include "core/Error.h"
 #include "localdb/bdq/Csv.h"
@@ -27,12 +29,6 @@ constexpr FileOf kFiles[] = {
     {Vocabulary::GeodeticDatum, "epsg_geodetic", true},
 };
 constexpr const char* kCountries = "countries";
-
-const FileOf& fileOf(Vocabulary v) {
-    for (const auto& f : kFiles)
-        if (f.vocabulary == v) return f;
-    throw Error(QStringLiteral("Unknown vocabulary"));
-}
 
 Vocabularies::Table readResource(const QString& stem) {
     QFile file(QStringLiteral(":/bdq/vocabularies/%1.csv").arg(stem));
@@ -85,28 +81,36 @@ const Vocabularies& Vocabularies::shipped() {
 }
 
 Vocabularies::Vocabularies(const QList<Table>& tables) : tables_(tables) {
+    int vocabularies = 0;
+    for (const auto& f : kFiles) vocabularies = std::max(vocabularies, int(f.vocabulary) + 1);
+    sets_.resize(size_t(vocabularies));
+    ignoreCase_.assign(size_t(vocabularies), false);
+    for (const auto& f : kFiles) ignoreCase_[size_t(f.vocabulary)] = f.ignoreCase;
     for (const Table& t : tables_) {
         if (t.name == QLatin1String(kCountries)) {
             for (const QStringList& row : t.rows) {
                 if (row.size() < 3 || row[0].size() != 2) continue;
                 const QString code = row[0];
                 countryNames_.insert(code, row[2]);
+                countryCodes_.add(code);
                 for (int i = 2; i < row.size(); ++i)
                     if (!row[i].isEmpty()) {
                         codesByName_[foldName(row[i])].insert(code);
-                        codesByExactName_[row[i]].insert(code);
+                        const size_t name = size_t(exactNames_.add(row[i]));
+                        if (codesOfExactName_.size() <= name) codesOfExactName_.resize(name + 1);
+                        if (!codesOfExactName_[name].contains(code))
+                            codesOfExactName_[name].append(code);
                     }
             }
             continue;
         }
         for (const auto& f : kFiles) {
             if (t.name != QLatin1String(f.stem)) continue;
-            QSet<QString>& set = sets_[int(f.vocabulary)];
+            TextIndex& set = sets_[size_t(f.vocabulary)];
             QStringList& list = lists_[int(f.vocabulary)];
             for (const QStringList& row : t.rows) {
                 if (row.isEmpty() || row[0].isEmpty()) continue;
-                set.insert(f.ignoreCase ? row[0].toLower() : row[0]);
-                if (f.ignoreCase) exact_[int(f.vocabulary)].insert(row[0]);
+                set.add(f.ignoreCase ? row[0].toLower() : row[0]);
                 list.append(row[0]);
             }
         }
@@ -114,29 +118,29 @@ Vocabularies::Vocabularies(const QList<Table>& tables) : tables_(tables) {
 }
 
 bool Vocabularies::contains(Vocabulary vocabulary, QStringView value) const {
-    const auto it = sets_.constFind(int(vocabulary));
-    if (it == sets_.cend()) return false;
-    return it->contains(fileOf(vocabulary).ignoreCase ? value.toString().toLower()
-                                                      : value.toString());
-}
-
-bool Vocabularies::contains(Vocabulary vocabulary, const QString& value) const {
-    const auto it = sets_.constFind(int(vocabulary));
-    if (it == sets_.cend()) return false;
-    if (!fileOf(vocabulary).ignoreCase) return it->contains(value);
-    // Most values are written as the vocabulary writes them: try that before folding case.
-    const auto exact = exact_.constFind(int(vocabulary));
-    return (exact != exact_.cend() && exact->contains(value)) || it->contains(value.toLower());
+    const size_t v = size_t(vocabulary);
+    if (v >= sets_.size()) return false;
+    if (!ignoreCase_[v]) return sets_[v].contains(value);
+    // Values in ASCII are lowered here without making a string; others as Qt lowers them.
+    QVarLengthArray<char16_t, 64> lower(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value.utf16()[i];
+        if (c >= 0x80) return sets_[v].contains(value.toString().toLower());
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    return sets_[v].contains(QStringView(lower.data(), lower.size()));
 }
 
 bool Vocabularies::isCountryCode(QStringView code) const {
     if (code.size() != 2 || !code[0].isUpper() || !code[1].isUpper()) return false;
-    return countryNames_.contains(code.toString()) || isUserAssigned(code);
+    return countryCodes_.contains(code) || isUserAssigned(code);
 }
 
 bool Vocabularies::countryMatchesCode(QStringView country, QStringView code) const {
-    const auto exact = codesByExactName_.constFind(country.toString());
-    if (exact != codesByExactName_.cend() && exact->contains(code.toString())) return true;
+    if (const int name = exactNames_.indexOf(country); name >= 0) {
+        for (const QString& c : codesOfExactName_[size_t(name)])
+            if (c == code) return true;
+    }
     const auto it = codesByName_.constFind(foldName(country));
     return it != codesByName_.cend() && it->contains(code.toString());
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <vector>
+
+#include "localdb/bdq/TextIndex.h"
 
 namespace korvi::bdq {
 
@@ -41,7 +44,6 @@ public:
 
     // Exact membership; for Sex, TypeStatus and TaxonRank without regard to case.
     bool contains(Vocabulary vocabulary, QStringView value) const;
-    bool contains(Vocabulary vocabulary, const QString& value) const;
     // An ISO 3166-1 alpha-2 code: assigned, or one of the user-assigned ranges (AA, QM-QZ,
     // XA-XZ, ZZ; XZ stands for the high seas).
     bool isCountryCode(QStringView code) const;
@@ -57,12 +59,15 @@ public:
 
 private:
     QList<Table> tables_;
-    QHash<int, QSet<QString>> sets_;
+    // By vocabulary: its values (in lower case where case is ignored), and whether it is.
+    std::vector<TextIndex> sets_;
+    std::vector<bool> ignoreCase_;
     QHash<int, QStringList> lists_;
-    QHash<int, QSet<QString>> exact_;            // case-insensitive vocabularies as written
     QHash<QString, QString> countryNames_;       // code -> short name
+    TextIndex countryCodes_;                     // the assigned codes
     QHash<QString, QSet<QString>> codesByName_;  // folded name -> codes
-    QHash<QString, QSet<QString>> codesByExactName_;
+    TextIndex exactNames_;                       // names as written ...
+    std::vector<QStringList> codesOfExactName_;  // ... and their codes, by the name's number
 };
 
 // Lower case, accents removed, inner white space collapsed: the key names are compared by.
