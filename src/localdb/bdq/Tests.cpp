@@ -193,10 +193,11 @@ TestDefinition anyNotEmpty(const QString& label, const QStringList& terms,
     t.label = label;
     t.aliases = std::move(aliases);
     t.actedUpon = terms;
-    t.body = [terms](const Record& r, const ParameterValues&, const Context&) {
-        for (const QString& term : terms)
-            if (!isEmptyValue(r.value(term)))
-                return compliant(term + QStringLiteral(" is bdqval:NotEmpty"));
+    QStringList oks;
+    for (const QString& term : terms) oks << term + QStringLiteral(" is bdqval:NotEmpty");
+    t.body = [terms, oks](const Record& r, const ParameterValues&, const Context&) {
+        for (qsizetype i = 0; i < terms.size(); ++i)
+            if (!isEmptyValue(r.value(terms[i]))) return compliant(oks[i]);
         return notCompliant(QStringLiteral("All of %1 are bdqval:Empty").arg(terms.join(u',')));
     };
     return t;
@@ -352,11 +353,12 @@ TestDefinition dayOfYearInRange(const QString& label, const QString& term, bool 
     t.label = label;
     t.actedUpon = {term};
     t.consulted = {QStringLiteral("dwc:eventDate")};
+    const QString inRange = term + QStringLiteral(" is in range");
     t.body = [=](const Record& r, const ParameterValues&, const Context&) {
         const QString v = r.value(term);
         if (isEmptyValue(v)) return emptyTerm(term);
         const auto n = integer(v);
-        if (n && *n >= 1 && *n <= 365) return compliant(term + QStringLiteral(" is in range"));
+        if (n && *n >= 1 && *n <= 365) return compliant(inRange);
         if (n && *n == 366) {
             const auto date = parseIsoDate(r.value(QStringLiteral("dwc:eventDate")));
             if (!date)
@@ -433,7 +435,7 @@ Response eventDateInRange(const Record& r, const ParameterValues& p) {
     const auto range = dateRange(p);
     if (!range) return prerequisites(QStringLiteral("The valid date range is not a pair of dates"));
     if (date->firstDay() >= range->first && date->lastDay() <= range->second)
-        return compliant(term + QStringLiteral(" is in range"));
+        return compliant(QStringLiteral("dwc:eventDate is in range"));
     return notCompliant(QStringLiteral("dwc:eventDate %1 is not between %2 and %3")
                             .arg(trimmed(v), p.value(kEarliest), p.value(kLatest)));
 }
@@ -563,7 +565,8 @@ Response coordinateUncertaintyInRange(const Record& r) {
     if (isEmptyValue(v)) return emptyTerm(term);
     const auto n = number(v);
     if (!n) return prerequisites(term + QStringLiteral(" is not a number"));
-    if (*n >= 1 && *n <= 20037509) return compliant(term + QStringLiteral(" is in range"));
+    if (*n >= 1 && *n <= 20037509)
+        return compliant(QStringLiteral("dwc:coordinateUncertaintyInMeters is in range"));
     return notCompliant(
         QStringLiteral("%1 = %2 is not between 1 and 20037509").arg(term, trimmed(v)));
 }
