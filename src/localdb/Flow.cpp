@@ -63,6 +63,66 @@ private:
 
 const int kCatalogNumber = FlowRow::columnIndex(u"catalogNumber");
 
+// The current row's catalogNumber, blanks trimmed; empty when NULL or blank.
+std::string_view catalogKey(sqlite3_stmt* q) {
+    std::string_view key = columnUtf8(q, 0);
+    if (!key.data()) return {};
+    while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
+    while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+    return key;
+}
+
+uint64_t hashOf(std::string_view text) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (const char c : text) h = (h ^ uint8_t(c)) * 1099511628211ull;
+    return h | 1;  // never 0, the mark of an empty slot
+}
+
+// How often each 64-bit hash was added, up to twice, in an open table.
+class HashCounts {
+public:
+    void add(uint64_t hash) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        Slot& s = slots_[find(hash)];
+        if (s.hash == 0) {
+            s.hash = hash;
+            ++used_;
+        } else if (!s.twice) {
+            s.twice = true;
+            anyTwice_ = true;
+        }
+    }
+    bool anyTwice() const { return anyTwice_; }
+    bool twice(uint64_t hash) const {
+        if (slots_.empty()) return false;
+        const Slot& s = slots_[find(hash)];
+        return s.hash == hash && s.twice;
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        bool twice = false;
+    };
+    // The slot holding the hash, or the empty one where it would go.
+    size_t find(uint64_t hash) const {
+        const size_t mask = slots_.size() - 1;
+        size_t i = size_t(hash ^ (hash >> 31)) & mask;
+        while (slots_[i].hash != 0 && slots_[i].hash != hash) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+        for (const Slot& s : old)
+            if (s.hash != 0) slots_[find(s.hash)] = s;
+    }
+
+    std::vector<Slot> slots_;  // a power of two
+    size_t used_ = 0;
+    bool anyTwice_ = false;
+};
+
 class DuplicateInImportCheck final : public FlowCheck {
 public:
     bool rowsIndependent() const override { return true; }
@@ -70,20 +130,26 @@ public:
         return std::make_unique<DuplicateInImportCheck>(*this);
     }
     void prepare(const FlowContext& context) override {
-        // One pass in load order: each catalogNumber (trimmed of blanks as SQL's trim() does)
-        // with the Excel rows that hold it; those held by more than one row are kept.
+        // catalogNumbers are trimmed of blanks as SQL's trim() does. A first pass only hashes
+        // them; when no hash comes twice there is no duplicate, which is the common case. Else
+        // a second pass, in load order, gathers the Excel rows of the numbers whose hash came
+        // twice, and keeps those held by more than one row.
         Statement q(context.db,
                     "SELECT CATALOGNUMBER, coalesce(EXCEL_ROW_ID, ROW_SEQ + 1) FROM "
                     "temp_import_values WHERE SCHEMA_NAME_ID = ?1 ORDER BY ROW_SEQ");
         q.bind(1, qint64(context.collectionId));
-        // catalogNumber -> the Excel rows holding it, in load order.
+        HashCounts counts;
+        while (q.step()) {
+            if (const std::string_view key = catalogKey(q.get()); !key.empty())
+                counts.add(hashOf(key));
+        }
+        if (!counts.anyTwice()) return;
+        q.reset();
+        q.bind(1, qint64(context.collectionId));
         std::unordered_map<std::string, std::vector<std::string>> seen;
         while (q.step()) {
-            std::string_view key = columnUtf8(q.get(), 0);
-            if (!key.data()) continue;
-            while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
-            while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-            if (key.empty()) continue;
+            const std::string_view key = catalogKey(q.get());
+            if (key.empty() || !counts.twice(hashOf(key))) continue;
             seen[std::string(key)].emplace_back(columnUtf8(q.get(), 1));
         }
         for (const auto& [number, excelRows] : seen) {
