@@ -50,14 +50,19 @@ public:
     // The next step; false after the last one.
     bool next(StagingStep& step) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !ready_.empty() || done_; });
+        if (ready_.empty() && !done_) {
+            consumerWaits_ = true;
+            changed_.wait(lock, [&] { return !ready_.empty() || done_; });
+            consumerWaits_ = false;
+        }
         if (ready_.empty()) {
             if (error_) std::rethrow_exception(error_);
             return false;
         }
         step = std::move(ready_.front());
         ready_.pop_front();
-        changed_.notify_all();
+        // Waking the builder costs a system call: only when it waits for room.
+        if (producerWaits_) changed_.notify_all();
         return true;
     }
 
@@ -94,10 +99,14 @@ private:
 
     bool put(StagingStep step) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return ready_.size() < kAhead || stop_; });
+        if (ready_.size() >= kAhead && !stop_) {
+            producerWaits_ = true;
+            changed_.wait(lock, [&] { return ready_.size() < kAhead || stop_; });
+            producerWaits_ = false;
+        }
         if (stop_) return false;
         ready_.push_back(std::move(step));
-        changed_.notify_all();
+        if (consumerWaits_) changed_.notify_all();
         return true;
     }
 
@@ -106,6 +115,8 @@ private:
     std::deque<StagingStep> ready_;
     bool done_ = false;
     bool stop_ = false;
+    bool consumerWaits_ = false;
+    bool producerWaits_ = false;
     std::exception_ptr error_;
     std::thread thread_;  // last: starts when everything above exists
 };

@@ -321,12 +321,11 @@ private:
         advance();
         if (tok_.kind == Tok::RParen) unexpected("an argument");
         for (;;) {
-            Argument a;
+            Argument& a = c.arguments.emplace_back();
             a.position = tok_.pos;
             if (tok_.kind == Tok::Ident && namedStringArgument(a)) {
-                c.arguments.push_back(a);
                 if (tok_.kind == Tok::Comma) {
-                    advance();
+                    if (!plainName()) advance();
                     continue;
                 }
                 advance();  // the closing parenthesis
@@ -342,7 +341,6 @@ private:
                 // NULL as a positional argument, handled below.
             }
             literal(a.value);
-            c.arguments.push_back(a);
             if (tok_.kind == Tok::Comma) {
                 advance();
                 continue;
@@ -408,6 +406,25 @@ private:
         tok_.pos = i;
         tok_.doubled = false;
         lex_.setPosition(i + 1);
+        return true;
+    }
+
+    // Reads the next token when it is a name of ASCII letters, digits, _, $ and #, as the
+    // names of a staging call's arguments are; false with nothing consumed otherwise.
+    bool plainName() {
+        const char16_t* p = lex_.chars();
+        const qsizetype n = lex_.size();
+        qsizetype i = lex_.position();
+        while (i < n && p[i] <= 0x20) ++i;
+        if (i >= n || p[i] >= 0x80 || kNameChars[p[i]] != 1) return false;
+        qsizetype j = i + 1;
+        while (j < n && p[j] < 0x80 && kNameChars[p[j]] != 0) ++j;
+        if (j < n && p[j] >= 0x80) return false;  // the name may go on beyond ASCII
+        tok_.kind = Tok::Ident;
+        tok_.text = sql_.sliced(i, j - i);
+        tok_.pos = i;
+        tok_.doubled = false;
+        lex_.setPosition(j);
         return true;
     }
 

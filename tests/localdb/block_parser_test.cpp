@@ -60,6 +60,12 @@ TEST(BlockParser, ReadsArgumentsTheSameInEveryShape) {
          {u"i_a|S|x|@10"_qs, u"i_b|N||@36"_qs}},
         {"positional values", u"NULL, 'x', 7"_qs, {u"|N||@10"_qs, u"|S|x|@16"_qs, u"|D|7|@21"_qs}},
         {"names and values beyond ASCII", u"i_Ø => 'Ørland – 𝄞'"_qs, {u"i_Ø|S|Ørland – 𝄞|@10"_qs}},
+        {"names beyond ASCII after a comma",
+         u"i_a => 'x', i_Ø => 'y', Øb => 'z'"_qs,
+         {u"i_a|S|x|@10"_qs, u"i_Ø|S|y|@22"_qs, u"Øb|S|z|@34"_qs}},
+        {"a comment or a quoted name after a comma",
+         u"i_a => 'x', /* c */ i_b => 'y', \"i_c\" => NULL"_qs,
+         {u"i_a|S|x|@10"_qs, u"i_b|S|y|@30"_qs, u"i_c|N||@42"_qs}},
         {"a quoted name", u"\"i_a\" => 'x'"_qs, {u"i_a|S|x|@10"_qs}},
     };
     for (const Case& c : cases) {
