@@ -285,7 +285,7 @@ QString validatedRowsInsertSql(bool marked, bool handOn) {
     // error.
     QStringList inner;
     inner << QStringLiteral("t.ROW_SEQ AS ROW_SEQ_");
-    // Numbers read once per row.
+    // The numbers, named for the values that use them.
     const auto numberOf = [&](const char* name) {
         const int i = FlowRow::columnIndex(QString::fromLatin1(name));
         return marked ? QStringLiteral(
@@ -388,8 +388,10 @@ QString validatedRowsInsertSql(bool marked, bool handOn) {
                          : QStringLiteral("t.%1").arg(q(columns[i].name)));
     }
     // Rows without marks are read without looking at marks; marked rows (few) apart. The inner
-    // select's OFFSET keeps it from being merged into the outer one, so that each number is read
-    // once per row. Staged values are trimmed already.
+    // select only names what the values use: SQLite merges it into the outer one and reads the
+    // staging table directly. A number used by several values is converted for each; keeping
+    // the inner select apart would cost more, as every value it passes on is then copied.
+    // Staged values are trimmed already.
     QString from = marked ? QStringLiteral(
                                 "temp.flow_marks m JOIN temp_import_values t ON t.ROW_SEQ = "
                                 "m.ROW_SEQ WHERE m.ROW_ERROR = 0 AND t.SCHEMA_NAME_ID = ?1")
@@ -404,7 +406,7 @@ QString validatedRowsInsertSql(bool marked, bool handOn) {
     }
     return QStringLiteral(
                "INSERT INTO validated_rows(COLLECTION_ID, ROW_SEQ, %1) SELECT ?1, "
-               "r.ROW_SEQ_, %2 FROM (SELECT %3 FROM %4 LIMIT -1 OFFSET 0) r")
+               "r.ROW_SEQ_, %2 FROM (SELECT %3 FROM %4) r")
         .arg(darwinCoreViewColumns().join(u", "), values.join(u", "), inner.join(u", "), from);
 }
 
