@@ -4,6 +4,8 @@
 
 #include <QThread>
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/Trim.h"
@@ -119,25 +121,70 @@ StagedRowCollector::StagedRowCollector(FlowCheckRun& run)
       values_(static_cast<size_t>(columns_)),
       bytes_(static_cast<size_t>(columns_)) {}
 
+namespace {
+
+// A staged EXCEL_ROW_ID as a whole number: blanks and control characters around, an optional
+// sign, then digits. Anything else is left to the general reading.
+std::optional<qint64> plainWholeNumber(const char* text, int bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    int begin = 0;
+    int end = bytes;
+    while (begin < end && p[begin] <= 0x20) ++begin;
+    while (end > begin && p[end - 1] <= 0x20) --end;
+    const bool negative = begin < end && p[begin] == '-';
+    if (begin < end && (p[begin] == '-' || p[begin] == '+')) ++begin;
+    if (begin == end || end - begin > 18) return std::nullopt;
+    qint64 n = 0;
+    for (int i = begin; i < end; ++i) {
+        if (p[i] < '0' || p[i] > '9') return std::nullopt;
+        n = n * 10 + (p[i] - '0');
+    }
+    return negative ? -n : n;
+}
+
+}  // namespace
+
 void StagedRowCollector::add(qint64 rowSeq, const char* const* values, const int* bytes) {
     constexpr int kBlockRows = 1024;
     constexpr size_t kBlockBytes = size_t(8) << 20;
+    if (block_.rows.empty()) {
+        block_.rows.reserve(kBlockRows);
+        block_.offsets.reserve(size_t(kBlockRows) * size_t(columns_));
+        block_.lengths.reserve(size_t(kBlockRows) * size_t(columns_));
+    }
+    const size_t first = block_.offsets.size();
+    block_.offsets.resize(first + size_t(columns_));
+    block_.lengths.resize(first + size_t(columns_));
+    std::uint32_t* offsets = block_.offsets.data() + first;
+    std::int32_t* lengths = block_.lengths.data() + first;
+    size_t rowBytes = 0;
+    for (int c = 0; c < columns_; ++c) rowBytes += values[c] ? size_t(bytes[c]) : 0;
+    size_t at = block_.text.size();
+    block_.text.resize(at + rowBytes);
+    char* text = block_.text.data();
     for (int c = 0; c < columns_; ++c) {
-        block_.offsets.push_back(std::uint32_t(block_.text.size()));
+        offsets[c] = std::uint32_t(at);
         if (!values[c]) {
-            block_.lengths.push_back(-1);
+            lengths[c] = -1;
             continue;
         }
-        block_.lengths.push_back(bytes[c]);
-        block_.text.append(values[c], size_t(bytes[c]));
+        lengths[c] = bytes[c];
+        std::memcpy(text + at, values[c], size_t(bytes[c]));
+        at += size_t(bytes[c]);
     }
-    qint64 excelRow = 0;
-    bool ok = false;
+    qint64 excelRow = rowSeq + 1;
     if (excelRowColumn_ >= 0 && values[excelRowColumn_] && bytes[excelRowColumn_] > 0) {
-        excelRow = trimmedView(QString::fromUtf8(values[excelRowColumn_], bytes[excelRowColumn_]))
-                       .toLongLong(&ok);
+        const char* v = values[excelRowColumn_];
+        const int n = bytes[excelRowColumn_];
+        if (const auto whole = plainWholeNumber(v, n)) {
+            excelRow = *whole;
+        } else {
+            bool ok = false;
+            const qint64 read = trimmedView(QString::fromUtf8(v, n)).toLongLong(&ok);
+            if (ok) excelRow = read;
+        }
     }
-    block_.rows.push_back({rowSeq, ok ? excelRow : rowSeq + 1});
+    block_.rows.push_back({rowSeq, excelRow});
     if (block_.rowCount() == kBlockRows || block_.text.size() >= kBlockBytes) {
         run_.add(std::move(block_));
         block_ = StagedBlock();

@@ -196,6 +196,31 @@ TEST_F(TransactionTest, AFieldErrorLeavesTheFieldOutOfTheValidatedRow) {
     EXPECT_EQ(count(e, u"V_ECHO_ERROR_LOG"_qs), 1);
 }
 
+// The Excel row a finding names: the staged EXCEL_ROW_ID when it is a whole number, otherwise
+// the row's place in the load plus one.
+TEST_F(TransactionTest, FindingsNameTheStagedExcelRow) {
+    Engine e(file);
+    e.execute(u"delete KORVI_DARWIN_CORE_IMPORT.temp_import_values");
+    const QStringList ids = {u"12"_qs,  u"+13"_qs, u"-4"_qs, u"0015"_qs, u"99999999999999999999"_qs,
+                             u"1e3"_qs, u"x7"_qs,  QString()};
+    QString block = u"begin "_qs;
+    for (const QString& id : ids) {
+        // No scientificName: a row error for every row.
+        block += QStringLiteral(
+                     "pkg_import.ins_values(i_Excel_row_ID => %1, i_catalogNumber => "
+                     "'E%2', i_institutionCode => 'NHM', i_collectionCode => 'ENT', "
+                     "i_SCHEMA_NAME_ID => 5);\n")
+                     .arg(id.isNull() ? u"NULL"_qs : u"'"_qs + id + u"'"_qs)
+                     .arg(block.size());
+    }
+    e.execute(block + u"end;"_qs);
+    EXPECT_THROW(e.execute(kFlow5), EngineError);
+    EXPECT_EQ(
+        column(e.select(u"select SERIAL_NUMBER from KORVI_DARWIN_CORE_IMPORT.V_ECHO_ERROR_MAIN"),
+               0),
+        (QStringList{u"12"_qs, u"13"_qs, u"-4"_qs, u"15"_qs, u"6"_qs, u"7"_qs, u"8"_qs, u"9"_qs}));
+}
+
 TEST_F(TransactionTest, ACommittedCatalogNumberIsRefusedByTheNextImport) {
     {
         Engine e(file);
