@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QStringList>
+#include <charconv>
 #include <cmath>
 
 #include "core/Environment.h"
@@ -245,13 +246,30 @@ void digitsFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_int64(ctx, digits.toLongLong());
 }
 
-// korvi_g(number): the number in its shortest form with up to 10 significant digits.
+// korvi_g(number): the number in its shortest form with up to 10 significant digits, as
+// QString::number(number, 'g', 10) writes it.
 void shortNumberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, QString::number(sqlite3_value_double(argv[0]), 'g', 10));
+    const double v = sqlite3_value_double(argv[0]);
+    // The standard library writes the same digits and exponent as Qt, and much faster; only
+    // negative zero Qt writes as "0".
+    char text[32];
+    if (v == 0) {
+        sqlite3_result_text(ctx, "0", 1, SQLITE_STATIC);
+        return;
+    }
+    if (std::isfinite(v)) {
+        const auto [end, error] =
+            std::to_chars(text, text + sizeof text, v, std::chars_format::general, 10);
+        if (error == std::errc()) {
+            sqlite3_result_text(ctx, text, int(end - text), SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    resultText(ctx, QString::number(v, 'g', 10));
 }
 
 QString q(const char* name) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cmath>
+#include <random>
 
 #include "localdb/Engine.h"
 #include "localdb/Flow.h"
@@ -250,6 +252,33 @@ TEST_F(EngineTest, ErrorsNameLineAndColumn) {
     } catch (const EngineError& error) {
         EXPECT_TRUE(error.text().endsWith(QStringLiteral("\nORA-06512: at line 3, column 2")))
             << error.text().toStdString();
+    }
+}
+
+// The validated rows write numbers (coordinates, elevations) in their shortest form with up to
+// 10 significant digits, exactly as Qt writes them, whatever their size.
+TEST_F(EngineTest, ShortNumbersAreWrittenAsQtWritesThem) {
+    Engine e(file);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    QStringList literals = {u"0.0"_qs,       u"-0.0"_qs,         u"1e300"_qs,
+                            u"-2.5e-320"_qs, u"123456789012"_qs, u"9999999999.5"_qs,
+                            u"0.0001"_qs,    u"0.00001"_qs,      u"-59.123456"_qs};
+    for (int i = 0; i < 3000; ++i) {
+        const int exponent = int(random() % 50) - 25;
+        literals << QString::number(mantissa(random) * std::pow(10.0, exponent), 'g', 17);
+    }
+    for (qsizetype from = 0; from < literals.size(); from += 300) {
+        QStringList pairs;
+        for (const QString& v : literals.mid(from, 300))
+            pairs << QStringLiteral("%1, korvi_g(%1)").arg(v);
+        const ResultSet r = e.select(u"select "_qs + pairs.join(u", "_qs));
+        ASSERT_EQ(r.rows.size(), 1u);
+        for (size_t c = 0; c + 1 < r.rows[0].size(); c += 2) {
+            const double v = r.rows[0][c].toDouble();
+            EXPECT_EQ(r.rows[0][c + 1].toString(), QString::number(v, 'g', 10))
+                << r.rows[0][c].toString().toStdString();
+        }
     }
 }
 
