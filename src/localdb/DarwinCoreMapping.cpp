@@ -4,8 +4,11 @@
 
 #include <QDate>
 #include <QStringList>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "core/Environment.h"
 #include "core/Trim.h"
@@ -55,10 +58,8 @@ const FlowContext& flowContext(sqlite3_context* ctx) {
     return *static_cast<const FlowContext*>(sqlite3_user_data(ctx));
 }
 
-// korvi_number(text): the number under the regional settings, NULL when it is none.
-void numberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    ArgText holder;
-    const QStringView t = argText(argv[0], holder);
+// The number a staged text holds under the regional settings.
+std::optional<double> stagedNumber(QStringView t, const Regional& regional) {
     // A whole number of up to 15 digits (the usual elevation or uncertainty) is read exactly here.
     if (const qsizetype sign = t.startsWith(u'-') ? 1 : 0;
         t.size() > sign && t.size() <= 15 + sign) {
@@ -66,12 +67,52 @@ void numberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
         qsizetype i = sign;
         for (; i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9'; ++i)
             whole = whole * 10 + (t[i].unicode() - u'0');
-        if (i == t.size()) {
-            sqlite3_result_double(ctx, sign ? -double(whole) : double(whole));
-            return;
+        if (i == t.size()) return sign ? -double(whole) : double(whole);
+    }
+    return t.isEmpty() ? std::nullopt : regional.toFloat(t);
+}
+
+// korvi_number(text): the number under the regional settings, NULL when it is none. Each value
+// that uses a number asks for it, so a row asks for the same text several times: the last
+// texts read are kept with their numbers (the reading depends on the decimal separator only).
+void numberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    struct Kept {
+        char text[24];
+        int bytes = -1;
+        char16_t separator = 0;
+        std::optional<double> number;
+    };
+    thread_local std::array<Kept, 4> kept;
+    thread_local unsigned next = 0;
+
+    const Regional& regional = flowContext(ctx).regional;
+    const char16_t separator = regional.decimalSeparator().unicode();
+    const char* raw = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int bytes = raw ? sqlite3_value_bytes(argv[0]) : -1;
+    const bool keepable = raw && bytes <= int(sizeof kept[0].text);
+    std::optional<double> n;
+    bool found = false;
+    if (keepable) {
+        for (const Kept& k : kept) {
+            if (k.bytes == bytes && k.separator == separator &&
+                std::memcmp(k.text, raw, size_t(bytes)) == 0) {
+                n = k.number;
+                found = true;
+                break;
+            }
         }
     }
-    const auto n = t.isEmpty() ? std::nullopt : flowContext(ctx).regional.toFloat(t);
+    if (!found) {
+        ArgText holder;
+        n = stagedNumber(argText(argv[0], holder), regional);
+        if (keepable) {
+            Kept& k = kept[next++ % kept.size()];
+            std::memcpy(k.text, raw, size_t(bytes));
+            k.bytes = bytes;
+            k.separator = separator;
+            k.number = n;
+        }
+    }
     if (n)
         sqlite3_result_double(ctx, *n);
     else

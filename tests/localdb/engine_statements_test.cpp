@@ -282,6 +282,42 @@ TEST_F(EngineTest, ShortNumbersAreWrittenAsQtWritesThem) {
     }
 }
 
+// Staged numbers are read under the regional settings of the running flow; a text read under
+// one decimal separator is read again under another.
+TEST_F(EngineTest, StagedNumbersAreReadUnderTheFlowsRegionalSettings) {
+    Engine e(file);
+    const QString flow =
+        u"begin KORVI_DARWIN_CORE_IMPORT.PKG_EXECUTION_FLOW.EXECUTION_STEPS(5); end;"_qs;
+    // No more texts than the engine keeps, so that all of them are kept from one flow to the next.
+    const QStringList texts = {u"1,5"_qs, u"-2.25"_qs, u"x"_qs, u""_qs};
+    // Each text twice in a row, so that the second reading may come from what the first kept,
+    // and what the last flow kept may be asked for again under other settings.
+    QStringList calls;
+    for (const QString& t : texts)
+        calls << QStringLiteral("korvi_number('%1')").arg(t)
+              << QStringLiteral("korvi_number('%1')").arg(t);
+    const QString select = u"select "_qs + calls.join(u", "_qs);
+    for (const Regional& regional :
+         {test::norwegianRegional(), test::usRegional(), test::norwegianRegional()}) {
+        korvi::env().regional = regional;
+        e.execute(flow);
+        const ResultSet r = e.select(select);
+        ASSERT_EQ(r.rows.size(), 1u);
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const QString& text = texts[i / 2];
+            const std::optional<double> expected =
+                text.isEmpty() ? std::nullopt : regional.toFloat(text);
+            const QVariant got = r.rows[0][size_t(i)];
+            SCOPED_TRACE(text.toStdString() + " under " +
+                         QString(regional.decimalSeparator()).toStdString());
+            ASSERT_EQ(got.isNull(), !expected.has_value());
+            if (expected) {
+                EXPECT_DOUBLE_EQ(got.toDouble(), *expected);
+            }
+        }
+    }
+}
+
 TEST_F(EngineTest, MetadataDescribesTheStagingTable) {
     Engine e(file);
     const ResultSet m = e.select(
