@@ -61,8 +61,9 @@ public:
         }
         step = std::move(ready_.front());
         ready_.pop_front();
-        // Waking the builder costs a system call: only when it waits for room.
-        if (producerWaits_) changed_.notify_all();
+        // Waking the builder costs a system call: only when it waits for room, and then once
+        // half the steps ahead are taken, so that it builds several before it waits again.
+        if (producerWaits_ && ready_.size() <= kAhead / 2) changed_.notify_all();
         return true;
     }
 
