@@ -91,8 +91,9 @@ Vocabularies::Vocabularies(const QList<Table>& tables) : tables_(tables) {
             for (const QStringList& row : t.rows) {
                 if (row.size() < 3 || row[0].size() != 2) continue;
                 const QString code = row[0];
-                countryNames_.insert(code, row[2]);
-                countryCodes_.add(code);
+                const size_t number = size_t(countryCodes_.add(code));
+                if (countryNames_.size() <= number) countryNames_.resize(number + 1);
+                countryNames_[number] = row[2];
                 for (int i = 2; i < row.size(); ++i)
                     if (!row[i].isEmpty()) {
                         codesByName_[foldName(row[i])].insert(code);
@@ -150,7 +151,8 @@ QStringList Vocabularies::values(Vocabulary vocabulary) const {
 }
 
 QString Vocabularies::countryName(QStringView code) const {
-    return countryNames_.value(code.toString());
+    const int number = countryCodes_.indexOf(code);
+    return number < 0 ? QString() : countryNames_[size_t(number)];
 }
 
 }  // namespace korvi::bdq

@@ -63,8 +63,8 @@ private:
     std::vector<TextIndex> sets_;
     std::vector<bool> ignoreCase_;
     QHash<int, QStringList> lists_;
-    QHash<QString, QString> countryNames_;       // code -> short name
-    TextIndex countryCodes_;                     // the assigned codes
+    TextIndex countryCodes_;                     // the assigned codes ...
+    std::vector<QString> countryNames_;          // ... and their short names, by the code's number
     QHash<QString, QSet<QString>> codesByName_;  // folded name -> codes
     TextIndex exactNames_;                       // names as written ...
     std::vector<QStringList> codesOfExactName_;  // ... and their codes, by the name's number
