@@ -241,6 +241,10 @@ void Engine::Impl::open() {
     sqlite3_busy_timeout(raw, options.busyTimeoutMs);
     sqlite3_extended_result_codes(raw, 1);
     try {
+        // A new file gets pages of 16 KB: a staged or validated row takes about 600 bytes, and
+        // larger pages make fewer pages, log frames and tree splits per import (measured: the
+        // staging and the flow each about a tenth faster). An existing file keeps its pages.
+        exec(raw, "PRAGMA page_size = 16384");
         Statement mode(raw, "PRAGMA journal_mode = WAL");
         mode.step();
         mode.reset();
@@ -252,7 +256,10 @@ void Engine::Impl::open() {
         // checkpoint on commit stays.
         try {
             checkpointer = std::make_unique<Checkpointer>(path);
-            checkpointer->watch(raw);
+            // About 4 MB of log between checkpoints, whatever the file's page size.
+            Statement pageSize(raw, "PRAGMA page_size");
+            pageSize.step();
+            checkpointer->watch(raw, int(std::max<qint64>(1, 4096000 / pageSize.int64(0))));
         } catch (const EngineError&) {
             checkpointer.reset();
         }
