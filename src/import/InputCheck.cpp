@@ -1,5 +1,6 @@
 #include "import/InputCheck.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -68,45 +69,71 @@ struct PreparedRow {
 };
 
 // The value entries of columns [from, to) of the table, column by column and row by row.
+// The cells are visited a tile of rows at a time, every column of the tile before the next
+// tile: a row's cells lie together, so this reads each row from memory once. The entries are
+// kept per column and metadata row and given out in column order.
 void checkValues(const InputTable& table,
                  const std::vector<std::vector<const PreparedRow*>>& matches, int from, int to,
                  const Regional& regional, QDate today, std::vector<QString>& entries) {
     const int lastRow = table.rowCount() - 1;
-    for (int c = from; c < to; ++c) {
+    if (lastRow < 1) return;
+    struct Checked {
+        int col;
+        const PreparedRow* r;
+        int maxLength;
+        std::vector<QString> entries;
+    };
+    std::vector<Checked> checked;
+    // A DATA_LENGTH that is no number stops the check after the columns before it.
+    std::exception_ptr stop;
+    for (int c = from; c < to && !stop; ++c) {
         for (const PreparedRow* r : matches[std::size_t(c)]) {
-            if (lastRow < 1) continue;
-            const int maxLength = toInteger(r->row->dataLength);
-            for (int row = 1; row <= lastRow; ++row) {
-                const QStringView cell = table.cellView(c, row);
-                const QStringView value = trimmedView(cell);
-                const auto excelRow = [row] { return QString::number(row + 1); };
-                if (value.size() > maxLength) {
-                    entries.push_back(QStringLiteral("Cell of Excle row number = ") + excelRow() +
-                                      QStringLiteral(" column name ") + r->name +
-                                      QStringLiteral(" has bigger length then ") +
-                                      QString::number(maxLength) + QStringLiteral(". Value = ") +
-                                      cell.toString() + kLineEnd);
-                }
-                if (!value.isEmpty()) {
-                    QString failure;
-                    if (r->number && !regional.toFloat(value))
-                        failure = Regional::notAFloatMessage(normalized(value));
-                    if (r->date && !regional.toDate(value, today))
-                        failure = Regional::notADateMessage(normalized(value));
-                    if (!failure.isEmpty()) {
-                        entries.push_back(QStringLiteral("Cell of Excle row number = ") +
-                                          excelRow() + QStringLiteral(". Error in value of ") +
-                                          r->name + QStringLiteral(" column. Error message: ") +
-                                          failure + kLineEnd);
-                    }
-                } else if (r->mandatory) {
-                    entries.push_back(QStringLiteral("Cell of Excle row number = ") + excelRow() +
-                                      QStringLiteral(". Null value is not allowed in ") + r->name +
-                                      QStringLiteral(" column") + kLineEnd);
-                }
+            try {
+                checked.push_back({c, r, toInteger(r->row->dataLength), {}});
+            } catch (...) {
+                stop = std::current_exception();
+                break;
             }
         }
     }
+    const auto check = [&](Checked& k, int row) {
+        const QStringView cell = table.cellView(k.col, row);
+        const QStringView value = trimmedView(cell);
+        const auto excelRow = [row] { return QString::number(row + 1); };
+        if (value.size() > k.maxLength) {
+            k.entries.push_back(QStringLiteral("Cell of Excle row number = ") + excelRow() +
+                                QStringLiteral(" column name ") + k.r->name +
+                                QStringLiteral(" has bigger length then ") +
+                                QString::number(k.maxLength) + QStringLiteral(". Value = ") +
+                                cell.toString() + kLineEnd);
+        }
+        if (!value.isEmpty()) {
+            QString failure;
+            if (k.r->number && !regional.toFloat(value))
+                failure = Regional::notAFloatMessage(normalized(value));
+            if (k.r->date && !regional.toDate(value, today))
+                failure = Regional::notADateMessage(normalized(value));
+            if (!failure.isEmpty()) {
+                k.entries.push_back(QStringLiteral("Cell of Excle row number = ") + excelRow() +
+                                    QStringLiteral(". Error in value of ") + k.r->name +
+                                    QStringLiteral(" column. Error message: ") + failure +
+                                    kLineEnd);
+            }
+        } else if (k.r->mandatory) {
+            k.entries.push_back(QStringLiteral("Cell of Excle row number = ") + excelRow() +
+                                QStringLiteral(". Null value is not allowed in ") + k.r->name +
+                                QStringLiteral(" column") + kLineEnd);
+        }
+    };
+    constexpr int kTileRows = 256;
+    for (int first = 1; first <= lastRow; first += kTileRows) {
+        const int last = std::min(lastRow, first + kTileRows - 1);
+        for (Checked& k : checked)
+            for (int row = first; row <= last; ++row) check(k, row);
+    }
+    for (Checked& k : checked)
+        for (QString& e : k.entries) entries.push_back(std::move(e));
+    if (stop) std::rethrow_exception(stop);
 }
 
 }  // namespace

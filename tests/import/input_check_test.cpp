@@ -209,6 +209,33 @@ TEST(InputCheck, LengthsNullsAndConversionsAreReportedCellByCell) {
                                  "Error message: '123456E' is not a valid floating point value")));
 }
 
+// In a sheet of many rows the findings still come column by column, each column's in row order.
+TEST(InputCheck, FindingsOfALongSheetComeColumnByColumn) {
+    TestEnvironment t;
+    std::vector<QStringList> rows = {{"Excel_row_ID", "CATALOGNUMBER", "Altitude"}};
+    for (int i = 1; i <= 700; ++i) {
+        const bool blank = i == 5 || i == 300 || i == 650;
+        const bool bad = i == 1 || i == 260 || i == 699;
+        rows.push_back({QString::number(i + 1), blank ? QString() : QStringLiteral("C-%1").arg(i),
+                        bad ? QStringLiteral("abc") : QStringLiteral("12")});
+    }
+    InputTable table;
+    fill(table, rows);
+    EXPECT_THROW(checkInputFile(kMetadata, table), InputCheckStop);
+    QString expected =
+        heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() + valuesHeading();
+    for (int i : {5, 300, 650})
+        expected += entry(QStringLiteral("Cell of Excle row number = %1. Null value is not "
+                                         "allowed in CATALOGNUMBER column")
+                              .arg(i + 1));
+    for (int i : {1, 260, 699})
+        expected += entry(QStringLiteral("Cell of Excle row number = %1. Error in value of "
+                                         "ALTITUDE column. Error message: 'ABC' is not a valid "
+                                         "floating point value")
+                              .arg(i + 1));
+    EXPECT_EQ(readLog(), expected);
+}
+
 TEST(InputCheck, LengthCountsUtf16CodeUnitsAndShowsTheCellUntrimmed) {
     TestEnvironment t;
     InputTable table;
