@@ -875,7 +875,7 @@ ResultSet Engine::select(QStringView sql) {
     }
     ResultSet out;
     const int n = sqlite3_column_count(raw);
-    std::vector<bool> isDate(size_t(n), false);
+    std::vector<char> isDate(size_t(n), 0);  // bytes: read for every value
     for (int c = 0; c < n; ++c) {
         out.columns << QString::fromUtf16(
                            static_cast<const char16_t*>(sqlite3_column_name16(raw, c)))
