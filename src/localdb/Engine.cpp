@@ -242,8 +242,8 @@ void Engine::Impl::open() {
     sqlite3_extended_result_codes(raw, 1);
     try {
         // A new file gets pages of 16 KB: a staged or validated row takes about 600 bytes, and
-        // larger pages make fewer pages, log frames and tree splits per import (measured: the
-        // staging and the flow each about a tenth faster). An existing file keeps its pages.
+        // larger pages make fewer pages, log frames and tree splits per import, which measured
+        // faster. An existing file keeps its pages.
         exec(raw, "PRAGMA page_size = 16384");
         Statement mode(raw, "PRAGMA journal_mode = WAL");
         mode.step();
