@@ -6,17 +6,11 @@
 
 namespace korvi {
 
-void appendImportValueLiteral(QString& out, QStringView cell) {
-    const QStringView value = trimmedView(cell);
-    const qsizetype at = out.size();
-    out.resize(at + 2 * value.size() + 4);
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
-    out.resize(putValueLiteral(begin + at, value) - begin);
-}
-
 QString importValueLiteral(QStringView cell) {
-    QString out;
-    appendImportValueLiteral(out, cell);
+    const QStringView value = trimmedView(cell);
+    QString out(2 * value.size() + 4, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    out.resize(putValueLiteral(begin, value) - begin);
     return out;
 }
 

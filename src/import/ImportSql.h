@@ -23,8 +23,6 @@ public:
 // The SQL text of one staged cell value: trimmed; NULL when nothing is left, otherwise the value
 // in single quotes with every quote inside doubled.
 QString importValueLiteral(QStringView cell);
-// Appends the literal to `out` without building a temporary string.
-void appendImportValueLiteral(QString& out, QStringView cell);
 // Writes the literal of a value already trimmed at `d`, which has room for twice its length
 // plus four; returns the end of what was written.
 inline char16_t* putValueLiteral(char16_t* d, QStringView value) {

@@ -27,15 +27,12 @@ TEST(ImportValueLiteral, TrimsQuotesAndGivesNull) {
         {QStringLiteral("line1\nline2"), QStringLiteral("'line1\nline2'")},
         {QStringLiteral("\u00A0x\u00A0"), QStringLiteral("'\u00A0x\u00A0'")},  // not a control char
         {QStringLiteral("Ørland"), QStringLiteral("'Ørland'")},
+        {QStringLiteral(" a'b "), QStringLiteral("'a''b'")},
+        {QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz"),
+         QStringLiteral("'0123456789abcdefghijklmnopqrstuvwxyz'")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(importValueLiteral(c.cell), c.literal) << c.cell.toStdString();
-    // Appended after what the text already holds, one literal after another.
-    QString out = QStringLiteral("i_a => ");
-    for (const QString& cell : {QStringLiteral(" a'b "), QStringLiteral(" "),
-                                QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz")})
-        appendImportValueLiteral(out, cell);
-    EXPECT_EQ(out, QStringLiteral("i_a => 'a''b'NULL'0123456789abcdefghijklmnopqrstuvwxyz'"));
 }
 
 TEST(PlainIdentifier, AcceptsOnlyNamesThatCannotChangeAStatement) {
