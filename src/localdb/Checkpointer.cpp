@@ -1,6 +1,7 @@
 #include "localdb/Checkpointer.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace korvi::localdb {
 
@@ -24,8 +25,10 @@ Checkpointer::~Checkpointer() {
     thread_.join();
 }
 
-void Checkpointer::watch(sqlite3* db, int frames) {
-    frames_ = frames;
+void Checkpointer::watch(sqlite3* db, qint64 logBytes) {
+    Statement pageSize(db, "PRAGMA page_size");
+    pageSize.step();
+    frames_ = int(std::max<qint64>(1, logBytes / std::max<qint64>(1, pageSize.int64(0))));
     sqlite3_wal_hook(
         db,
         [](void* self, sqlite3*, const char*, int pages) {

@@ -22,9 +22,10 @@ public:
     Checkpointer& operator=(const Checkpointer&) = delete;
 
     // Makes `db`, a connection to the same file, ask for a checkpoint after a commit that
-    // leaves `frames` or more pages in the log (this replaces SQLite's own checkpoints on
-    // commit). Undo with sqlite3_wal_hook(db, nullptr, nullptr) before this object ends.
-    void watch(sqlite3* db, int frames = 1000);
+    // leaves `logBytes` or more in the log, whatever the file's page size (this replaces
+    // SQLite's own checkpoints on commit, which count pages). Undo with
+    // sqlite3_wal_hook(db, nullptr, nullptr) before this object ends.
+    void watch(sqlite3* db, qint64 logBytes = 4096000);
     // Asks for a checkpoint soon.
     void request();
 
@@ -32,7 +33,7 @@ private:
     void run();
 
     Connection db_;
-    int frames_ = 1000;
+    int frames_ = 1000;  // pages of the watched file in `logBytes`
     std::mutex mutex_;
     std::condition_variable wake_;
     bool wanted_ = false;

@@ -256,10 +256,7 @@ void Engine::Impl::open() {
         // checkpoint on commit stays.
         try {
             checkpointer = std::make_unique<Checkpointer>(path);
-            // About 4 MB of log between checkpoints, whatever the file's page size.
-            Statement pageSize(raw, "PRAGMA page_size");
-            pageSize.step();
-            checkpointer->watch(raw, int(std::max<qint64>(1, 4096000 / pageSize.int64(0))));
+            checkpointer->watch(raw);
         } catch (const EngineError&) {
             checkpointer.reset();
         }
