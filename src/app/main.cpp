@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "cli/Cli.h"
 #include "core/Environment.h"
+#include "import/UserSettings.h"
 
 namespace {
 
@@ -45,6 +46,9 @@ int main(int argc, char* argv[]) {
     korvi::DesktopShell shell;
     korvi::env().prompt = &prompt;
     korvi::env().shell = &shell;
+    // Numbers in text cells as the source dialog last chose them.
+    korvi::env().regional =
+        korvi::env().regional.withDecimalMark(korvi::savedDecimalMark(*korvi::userSettings()));
 
     korvi::Tfrmmain main;
     main.FormCreate();

@@ -7,7 +7,10 @@
 namespace korvi {
 
 Regional Regional::system() {
-    QLocale locale = QLocale::system();
+    return fromLocale(QLocale::system());
+}
+
+Regional Regional::fromLocale(const QLocale& locale) {
     QString time = locale.timeFormat(QLocale::LongFormat);
     // Qt's long time format names the time zone; the regional long time of the platform the
     // program was made for does not.
@@ -23,8 +26,16 @@ Regional::Regional(QString shortDateFormat, QString longTimeFormat, QChar decima
     : shortDateFormat_(std::move(shortDateFormat)),
       longTimeFormat_(std::move(longTimeFormat)),
       decimalSeparator_(decimalSeparator),
+      regionalDecimalSeparator_(decimalSeparator),
       locale_(std::move(locale)) {
     compileShortDate();
+}
+
+Regional Regional::withDecimalMark(DecimalMark mark) const {
+    Regional out = *this;
+    out.decimalMark_ = mark;
+    out.decimalSeparator_ = mark == DecimalMark::Point ? QChar(u'.') : regionalDecimalSeparator_;
+    return out;
 }
 
 void Regional::compileShortDate() {

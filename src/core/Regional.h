@@ -11,12 +11,18 @@
 
 namespace korvi {
 
+// The separator of numbers written as text: the regional one, or a point whatever the region
+// (for sheets written under other settings, such as GBIF downloads).
+enum class DecimalMark : std::uint8_t { Regional, Point };
+
 // The user's regional settings and every conversion that depends on them. Formats use Qt's
 // date/time format letters.
 class Regional {
 public:
     // Settings read from the system locale.
     static Regional system();
+    // Settings of a locale (its short date, long time and decimal separator).
+    static Regional fromLocale(const QLocale& locale);
     // Fixed settings, for reproducible texts.
     Regional(QString shortDateFormat, QString longTimeFormat, QChar decimalSeparator,
              QLocale locale = QLocale::c());
@@ -24,6 +30,10 @@ public:
     const QString& shortDateFormat() const { return shortDateFormat_; }
     const QString& longTimeFormat() const { return longTimeFormat_; }
     QChar decimalSeparator() const { return decimalSeparator_; }
+    // The same settings with numbers in text read and written with `mark`; dates and times keep
+    // the regional formats.
+    Regional withDecimalMark(DecimalMark mark) const;
+    DecimalMark decimalMark() const { return decimalMark_; }
     // The separator between the day, month and year of the short date format.
     QChar dateSeparator() const;
     const QLocale& locale() const { return locale_; }
@@ -81,6 +91,8 @@ private:
     QString shortDateFormat_;
     QString longTimeFormat_;
     QChar decimalSeparator_;
+    QChar regionalDecimalSeparator_;
+    DecimalMark decimalMark_ = DecimalMark::Regional;
     QLocale locale_;
     std::vector<DatePart> dateParts_;
     bool directDate_ = false;

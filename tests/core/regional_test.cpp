@@ -157,3 +157,40 @@ TEST(Regional, AppendedNumberTextIsTheNumberText) {
         ASSERT_EQ(QStringView(text.data(), qsizetype(text.size())), QString::number(v));
     }
 }
+
+TEST(Regional, DecimalMarkChoosesThePointForNumbersOnly) {
+    // Under decimal-comma locales a sheet written elsewhere (a GBIF download) holds 1.440694:
+    // with the point chosen it reads, and a comma is then what fails. Dates keep the region.
+    const QDate today(2024, 5, 26);
+    struct Case {
+        const char* locale;
+        QChar regional;
+        const char16_t* date;  // today in the locale's short date
+    };
+    const Case cases[] = {
+        {"nb_NO", u',', u"26.05.2024"}, {"de_DE", u',', u"26.05.24"}, {"C", u'.', nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const Regional region = Regional::fromLocale(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(region.decimalSeparator(), c.regional);
+        EXPECT_EQ(region.decimalMark(), DecimalMark::Regional);
+        const Regional point = region.withDecimalMark(DecimalMark::Point);
+        EXPECT_EQ(point.decimalMark(), DecimalMark::Point);
+        EXPECT_EQ(point.toFloat(u"1.440694"), 1.440694);
+        EXPECT_EQ(point.toFloat(u"-59.9138e1"), -599.138);
+        EXPECT_EQ(point.toFloat(u"1,5"), std::nullopt);
+        EXPECT_EQ(point.numberText(-59.9138), QStringLiteral("-59.9138"));
+        if (c.regional == u',') {
+            EXPECT_EQ(region.toFloat(u"1.440694"), std::nullopt);
+            EXPECT_EQ(region.toFloat(u"1,5"), 1.5);
+            EXPECT_EQ(region.numberText(-59.9138), QStringLiteral("-59,9138"));
+        }
+        // Back to the region's own separator, and dates untouched by the choice.
+        EXPECT_EQ(point.withDecimalMark(DecimalMark::Regional).decimalSeparator(), c.regional);
+        EXPECT_EQ(point.shortDateFormat(), region.shortDateFormat());
+        if (c.date) {
+            EXPECT_EQ(point.shortDate(today), QString::fromUtf16(c.date));
+            EXPECT_EQ(point.toDate(c.date, today), today);
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,7 @@
 #include "app/MainWindow.h"
 #include "app/StringGrid.h"
 #include "core/InputTable.h"
+#include "import/UserSettings.h"
 #include "input/gui/SyntaxConverter.h"
 #include "support/TestEnvironment.h"
 
@@ -342,4 +344,36 @@ TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
         << e.prompt.shown[0].text.toStdString();
     EXPECT_TRUE(w.stgReadControlsFile->isHidden());
     EXPECT_FALSE(loadedCommandsEnabled(w));
+}
+
+TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
+    test::TestEnvironment e;  // decimal comma
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, e.dir.path());
+    Tfrmmain w;
+    {
+        TSyntax_Converter d(&w);
+        EXPECT_EQ(d.rbtNumbersRegional->text(), QStringLiteral("regional settings"));
+        EXPECT_EQ(d.rbtNumbersPoint->text(), QStringLiteral("a decimal point"));
+        auto* label = d.findChild<QLabel*>(QStringLiteral("lblNumbersInText"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QStringLiteral("Numbers in text cells use:"));
+        EXPECT_TRUE(d.rbtNumbersRegional->isChecked());
+        EXPECT_LE(d.layout()->minimumSize().height(), d.height())
+            << "the row fits the fixed dialog";
+        EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Regional);
+
+        d.rbtNumbersPoint->click();
+        EXPECT_EQ(env().regional.decimalMark(), DecimalMark::Point);
+        EXPECT_EQ(env().regional.toFloat(u"1.440694"), 1.440694);
+        EXPECT_EQ(env().regional.toFloat(u"1,5"), std::nullopt);
+        EXPECT_EQ(env().regional.shortDateFormat(), QStringLiteral("dd.MM.yyyy"));
+        EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Point);
+    }
+    {
+        TSyntax_Converter again(&w);
+        EXPECT_TRUE(again.rbtNumbersPoint->isChecked()) << "the next dialog shows the choice";
+        again.rbtNumbersRegional->click();
+        EXPECT_EQ(env().regional.decimalSeparator(), QChar(u','));
+        EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Regional);
+    }
 }

@@ -179,6 +179,44 @@ TEST(InputCheck, ValueFindingsFollowTheRegionalSettings) {
     }
 }
 
+TEST(InputCheck, TheDecimalPointChoiceReadsNumbersWithAPointUnderDecimalCommaLocales) {
+    // nb_NO and de_DE write 1,5; a sheet from elsewhere holds 59.91. The choice decides which one
+    // the check takes; the other is then the error.
+    struct Case {
+        const char* locale;
+        DecimalMark mark;
+        const char* number;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"nb_NO", DecimalMark::Regional, "59.91", false},
+        {"nb_NO", DecimalMark::Point, "59.91", true},
+        {"nb_NO", DecimalMark::Point, "1,5", false},
+        {"nb_NO", DecimalMark::Regional, "1,5", true},
+        {"de_DE", DecimalMark::Regional, "59.91", false},
+        {"de_DE", DecimalMark::Point, "59.91", true},
+        {"de_DE", DecimalMark::Point, "1,5", false},
+        {"de_DE", DecimalMark::Point, "-3e2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.number);
+        const Regional regional =
+            Regional::fromLocale(QLocale(QString::fromLatin1(c.locale))).withDecimalMark(c.mark);
+        TestEnvironment t(regional);
+        InputTable table;
+        fill(table, {{"Excel_row_ID", "CatalogNumber", "Altitude"}, {"2", "O-1", c.number}});
+        if (c.ok) {
+            EXPECT_NO_THROW(checkInputFile(kMetadata, table));
+        } else {
+            EXPECT_THROW(checkInputFile(kMetadata, table), InputCheckStop);
+            EXPECT_TRUE(readLog().contains(
+                QStringLiteral("Cell of Excle row number = 2. Error in value of ALTITUDE column. "
+                               "Error message: '%1' is not a valid floating point value")
+                    .arg(QLatin1String(c.number))));
+        }
+    }
+}
+
 TEST(InputCheck, LengthsNullsAndConversionsAreReportedCellByCell) {
     TestEnvironment t;
     InputTable table;

@@ -18,9 +18,11 @@
 
 #include "app/MainWindow.h"
 #include "app/StringGrid.h"
+#include "core/Environment.h"
 #include "core/Guard.h"
 #include "core/Prompt.h"
 #include "core/Trim.h"
+#include "import/UserSettings.h"
 #include "input/DelimitedReader.h"
 #include "input/gui/ExcelSheet.h"
 
@@ -125,6 +127,22 @@ TSyntax_Converter::TSyntax_Converter(QWidget* parent) : QDialog(parent) {
     chkbHideEmptyColumns->installEventFilter(this);
     layout->addWidget(chkbHideEmptyColumns);
 
+    auto* numbers = new QHBoxLayout;
+    auto* numbersLabel = new QLabel(QStringLiteral("Numbers in text cells use:"), this);
+    numbersLabel->setObjectName(QStringLiteral("lblNumbersInText"));
+    numbers->addWidget(numbersLabel);
+    auto* numbersGroup = new QButtonGroup(this);
+    rbtNumbersRegional =
+        makeRadio(this, numbersGroup, "rbtNumbersRegional", QStringLiteral("regional settings"));
+    rbtNumbersPoint =
+        makeRadio(this, numbersGroup, "rbtNumbersPoint", QStringLiteral("a decimal point"));
+    (env().regional.decimalMark() == DecimalMark::Point ? rbtNumbersPoint : rbtNumbersRegional)
+        ->setChecked(true);
+    numbers->addWidget(rbtNumbersRegional);
+    numbers->addWidget(rbtNumbersPoint);
+    numbers->addStretch(1);
+    layout->addLayout(numbers);
+
     auto* source = new QHBoxLayout;
     auto* sourceLabel = new QLabel(QStringLiteral("Select Source  "), this);
     sourceLabel->setObjectName(QStringLiteral("Label1"));
@@ -191,6 +209,8 @@ TSyntax_Converter::TSyntax_Converter(QWidget* parent) : QDialog(parent) {
     connect(bbtnExit, &QPushButton::clicked, this, guarded(&TSyntax_Converter::bbtnExitClick));
     connect(chkbHideEmptyColumns, &QCheckBox::clicked, this,
             guarded(&TSyntax_Converter::chkbHideEmptyColumnsClick));
+    for (QRadioButton* r : {rbtNumbersRegional, rbtNumbersPoint})
+        connect(r, &QRadioButton::clicked, this, guarded(&TSyntax_Converter::numbersInTextClick));
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -322,6 +342,13 @@ void TSyntax_Converter::chkbHideEmptyColumnsClick() {
 }
 void TSyntax_Converter::chkbHideEmptyColumnsKeyUp() {
     HideEmptyColumns();
+}
+
+void TSyntax_Converter::numbersInTextClick() {
+    const DecimalMark mark =
+        rbtNumbersPoint->isChecked() ? DecimalMark::Point : DecimalMark::Regional;
+    env().regional = env().regional.withDecimalMark(mark);
+    saveDecimalMark(*userSettings(), mark);
 }
 
 void TSyntax_Converter::HideEmptyColumns() {

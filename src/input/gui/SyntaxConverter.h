@@ -64,6 +64,10 @@ public:
     QRadioButton* RadioButton9 = nullptr;  // the custom symbol
     QLineEdit* edtSymbolInput = nullptr;
     QCheckBox* chkbHideEmptyColumns = nullptr;
+    // "Numbers in text cells use:" regional settings / a decimal point (kept in the user's
+    // settings; the check, the staging and the flow read numbers in text that way).
+    QRadioButton* rbtNumbersRegional = nullptr;
+    QRadioButton* rbtNumbersPoint = nullptr;
     QLineEdit* edtSourceFile = nullptr;
     QPushButton* bbtnBrowse = nullptr;
     QPushButton* bbtnOpenXLSFiles = nullptr;
@@ -78,6 +82,7 @@ protected:
 
 private:
     void setPleaseWaitVisible(bool visible);
+    void numbersInTextClick();
 
     bool fileSelected_ = false;
     bool activated_ = false;
