@@ -108,6 +108,9 @@ void Tfrmmain::buildMenus() {
     mnuOpenInputFile = action(file, "mnuOpenInputFile", QStringLiteral("&Open input file"),
                               &Tfrmmain::mnuOpenInputFileClick);
     mnuOpenInputFile->setIcon(picture(0));
+    mnuExportDarwinCoreArchive =
+        action(file, "mnuExportDarwinCoreArchive", QStringLiteral("Export Darwin Core Archive"),
+               &Tfrmmain::mnuExportDarwinCoreArchiveClick);
     file->addSeparator();
     mnuExit = action(file, "mnuExit", QStringLiteral("&Exit"), &Tfrmmain::mnuExitClick);
     mnuExit->setIcon(picture(1));

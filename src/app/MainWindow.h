@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
+#include <optional>
 
 #include "app/KeptLogon.h"
 #include "core/InputTable.h"
@@ -21,6 +23,16 @@ namespace korvi {
 
 class StringGrid;
 class TfrmAboutBox;
+
+// What "Export Darwin Core Archive" writes: a collection's stored specimens, to a file.
+struct ArchiveChoice {
+    int collectionId;
+    QString file;
+};
+// Asks for the collection and the archive file; no value when the user cancels. The desktop build
+// asks with a list and a save dialog; tests replace it.
+using ArchiveChooser = std::function<std::optional<ArchiveChoice>(QWidget* parent)>;
+ArchiveChooser& archiveChooser();
 
 // The main window: menus, tool bars with the sheet controls, the input table, the seven-panel
 // status bar and the "Please wait..." panel. It lives as long as the program; every other window
@@ -58,6 +70,7 @@ public:
     // they open (MainWindowInput.cpp, MainWindowImport.cpp, MainWindowSql.cpp).
     void mnuOpenInputFileClick();
     void mnuExitClick();
+    void mnuExportDarwinCoreArchiveClick();
     void btnCreateSQLClick();
     void mnuShowHelpClick();
     void mnuShowAboutClick();
@@ -92,6 +105,7 @@ public:
     QPushButton* btnDarwinCoreImportMose = nullptr;
     QAction* mnuOpenInputFile = nullptr;
     QAction* mnuExit = nullptr;
+    QAction* mnuExportDarwinCoreArchive = nullptr;
     QAction* mnuDCIVascularPlant = nullptr;
     QAction* mnuDCIEntomology = nullptr;
     QAction* mnuDCIAlge = nullptr;

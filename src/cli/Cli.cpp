@@ -19,6 +19,7 @@
 #include "core/ErrorLog.h"
 #include "core/InputTable.h"
 #include "core/Version.h"
+#include "import/DarwinCoreArchive.h"
 #include "import/EmbeddedSession.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
@@ -169,6 +170,7 @@ QString logText() {
 }
 
 int runCheck(const Options& options, CommandLinePrompt& prompt) {
+    prompt.acceptUnprocessed = options.acceptUnprocessed;
     InputTable table;
     loadInput(options, table);
     auto session = logOn(options, prompt);
@@ -267,6 +269,24 @@ int runSql(const Options& options) {
     return 0;
 }
 
+int runExportDwca(const Options& options, CommandLinePrompt& prompt) {
+    // The stored specimens live in the embedded database only.
+    const QString path = embeddedDatabasePath(options.database);
+    if (path.isEmpty())
+        throw Error(QStringLiteral(
+            "export-dwca reads the embedded database: give --database local or local:PATH"));
+    if (!QFileInfo::exists(path))
+        throw Error(QStringLiteral("no database at %1").arg(QDir::toNativeSeparators(path)));
+    auto session = logOn(options, prompt);
+    const ArchiveSummary summary =
+        writeDarwinCoreArchive(*session, options.collectionId, options.file, env().clock->now());
+    session->disconnect();
+    say(QStringLiteral("Wrote %1 specimens of %2 to %3")
+            .arg(summary.specimens)
+            .arg(summary.collectionName, QDir::toNativeSeparators(options.file)));
+    return 0;
+}
+
 }  // namespace
 
 int run(const QStringList& arguments) {
@@ -280,6 +300,9 @@ int run(const QStringList& arguments) {
     Environment& environment = env();
     Prompt* savedPrompt = environment.prompt;
     environment.prompt = &prompt;
+    const Regional savedRegional = environment.regional;
+    if (options.decimalPoint)
+        environment.regional = environment.regional.withDecimalMark(DecimalMark::Point);
     int status = 2;
     try {
         switch (options.command) {
@@ -288,6 +311,7 @@ int run(const QStringList& arguments) {
             case Command::Check: status = runCheck(options, prompt); break;
             case Command::Import: status = runImportCommand(options, prompt); break;
             case Command::Sql: status = runSql(options); break;
+            case Command::ExportDwca: status = runExportDwca(options, prompt); break;
             case Command::Gui: break;
         }
     } catch (const Error& e) {
@@ -299,6 +323,7 @@ int run(const QStringList& arguments) {
     }
     std::fflush(stdout);
     environment.prompt = savedPrompt;
+    environment.regional = savedRegional;
     return status;
 }
 

@@ -13,16 +13,17 @@ struct Flag {
 
 const QList<Flag>& flags() {
     static const QList<Flag> all = {
-        {"--collection", true, {Command::Check, Command::Import}},
-        {"--database", true, {Command::Check, Command::Import}},
-        {"--user", true, {Command::Check, Command::Import}},
+        {"--collection", true, {Command::Check, Command::Import, Command::ExportDwca}},
+        {"--database", true, {Command::Check, Command::Import, Command::ExportDwca}},
+        {"--user", true, {Command::Check, Command::Import, Command::ExportDwca}},
         {"--sheet", true, {Command::Check, Command::Import, Command::Sql}},
         {"--separator", true, {Command::Check, Command::Import, Command::Sql}},
         {"--keep-empty-columns", false, {Command::Check, Command::Import, Command::Sql}},
         {"--commit", false, {Command::Import}},
         {"--rollback", false, {Command::Import}},
         {"--export", true, {Command::Import}},
-        {"--accept-unprocessed", false, {Command::Import}},
+        {"--accept-unprocessed", false, {Command::Check, Command::Import}},
+        {"--decimal-point", false, {Command::Check, Command::Import, Command::Sql}},
         {"--schema", true, {Command::Sql}},
         {"--procedure", true, {Command::Sql}},
         {"--package", false, {Command::Sql}},
@@ -44,15 +45,20 @@ QString usage() {
         "Usage:\n"
         "  KorviImport                       start the desktop program\n"
         "  KorviImport check FILE --collection ID|NAME --database DB [--user U] [options]\n"
+        "                     [--accept-unprocessed]\n"
         "  KorviImport import FILE --collection ID|NAME --database DB [--user U] [options]\n"
         "                     [--commit | --rollback] [--export DIR] [--accept-unprocessed]\n"
         "  KorviImport sql FILE [--schema S] [--procedure P] [--package] [options]\n"
+        "  KorviImport export-dwca --database DB --collection ID|NAME [--user U] OUT.zip\n"
+        "                     the collection's stored specimens as a Darwin Core Archive\n"
         "  KorviImport --version | --help\n"
         "\n"
         "Options for reading FILE:\n"
         "  --sheet N|NAME          the worksheet of a workbook (default: the first)\n"
         "  --separator C           the separator of a delimited text file (default ';'; 'tab' for tab)\n"
         "  --keep-empty-columns    keep sheet columns whose data cells are all empty\n"
+        "  --decimal-point         numbers in text cells use a decimal point, whatever the\n"
+        "                          regional settings (default: the regional separator)\n"
         "\n"
         "Collections: vascular-plants (2), sopp (3), algae (4), entomology (5), lav (6), mose (7).\n"
         "Databases: local (the embedded database in the user's data folder), local:PATH, or a\n"
@@ -78,6 +84,8 @@ std::variant<Options, QString> parseCommandLine(const QStringList& arguments) {
         options.command = Command::Import;
     else if (first == QLatin1String("sql"))
         options.command = Command::Sql;
+    else if (first == QLatin1String("export-dwca"))
+        options.command = Command::ExportDwca;
     else
         return QStringLiteral("unknown command '%1' (see --help)").arg(first);
 
@@ -127,6 +135,8 @@ std::variant<Options, QString> parseCommandLine(const QStringList& arguments) {
             options.exportDir = value;
         } else if (name == QLatin1String("--accept-unprocessed")) {
             options.acceptUnprocessed = true;
+        } else if (name == QLatin1String("--decimal-point")) {
+            options.decimalPoint = true;
         } else if (name == QLatin1String("--schema")) {
             options.schema = value;
         } else if (name == QLatin1String("--procedure")) {
@@ -135,7 +145,10 @@ std::variant<Options, QString> parseCommandLine(const QStringList& arguments) {
             options.package = true;
         }
     }
-    if (options.file.isEmpty()) return QStringLiteral("%1 needs a FILE (see --help)").arg(first);
+    if (options.file.isEmpty())
+        return options.command == Command::ExportDwca
+                   ? QStringLiteral("export-dwca needs the archive to write, OUT.zip (see --help)")
+                   : QStringLiteral("%1 needs a FILE (see --help)").arg(first);
     if (options.command != Command::Sql) {
         if (!collectionGiven) return QStringLiteral("%1 needs --collection ID|NAME").arg(first);
         if (options.database.isEmpty()) return QStringLiteral("%1 needs --database DB").arg(first);

@@ -7,12 +7,12 @@
 
 namespace korvi::cli {
 
-enum class Command { Gui, Check, Import, Sql, Version, Help };
+enum class Command { Gui, Check, Import, Sql, ExportDwca, Version, Help };
 
 // What the command line asks for. Values not given stay empty.
 struct Options {
     Command command = Command::Gui;
-    QString file;
+    QString file;  // the input file; for export-dwca the archive to write
     int collectionId = 0;
     QString database;
     QString user;
@@ -23,6 +23,7 @@ struct Options {
     bool rollback = false;
     QString exportDir;
     bool acceptUnprocessed = false;
+    bool decimalPoint = false;  // numbers in text cells use a point whatever the region
     QString schema;
     QString procedure;
     bool package = false;

@@ -15,6 +15,7 @@
 #include "localdb/Flow.h"
 #include "localdb/Schema.h"
 #include "localdb/Sqlite.h"
+#include "localdb/bdq/Vocabularies.h"
 
 namespace korvi::localdb {
 
@@ -287,6 +288,20 @@ void digitsFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_int64(ctx, digits.toLongLong());
 }
 
+// korvi_country(code): the English short name of an assigned ISO 3166-1 alpha-2 code (any case),
+// as the shipped country list gives it; NULL for anything else.
+void countryFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    ArgText holder;
+    const QStringView code = argText(argv[0], holder);
+    const QString name = code.size() == 2
+                             ? bdq::Vocabularies::shipped().countryName(code.toString().toUpper())
+                             : QString();
+    if (name.isEmpty())
+        sqlite3_result_null(ctx);
+    else
+        resultText(ctx, name);
+}
+
 // korvi_g(number): the number in its shortest form with up to 10 significant digits, as
 // QString::number(number, 'g', 10) writes it.
 void shortNumberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -328,7 +343,7 @@ void registerMappingFunctions(sqlite3* db, const FlowContext* context) {
     const Fn fns[] = {{"korvi_number", 1, numberFn}, {"korvi_int", 1, intFn},
                       {"korvi_date", 1, dateFn},     {"korvi_event_start", 4, eventStartFn},
                       {"korvi_utm", 2, utmFn},       {"korvi_digits", 1, digitsFn},
-                      {"korvi_g", 1, shortNumberFn}};
+                      {"korvi_g", 1, shortNumberFn}, {"korvi_country", 1, countryFn}};
     for (const Fn& f : fns) {
         check(db, sqlite3_create_function_v2(
                       db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
@@ -377,7 +392,8 @@ QString validatedRowsInsertSql(bool marked, bool handOn) {
         QStringLiteral("r.RECORDEDBY"),
         QStringLiteral("r.MUNICIPALITY"),
         QStringLiteral("coalesce(r.COUNTY, r.STATEPROVINCE)"),
-        QStringLiteral("r.COUNTRY"),
+        // The country, else the one an assigned countryCode names.
+        QStringLiteral("coalesce(r.COUNTRY, korvi_country(r.COUNTRYCODE))"),
         QStringLiteral("r.LOCALITY"),
         QStringLiteral("coalesce(r.VERBATIMCOORDINATES, korvi_g(%1) || ', ' || korvi_g(%2))")
             .arg(lat, lon),

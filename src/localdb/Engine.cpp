@@ -730,6 +730,19 @@ void Engine::Impl::commitAll() {
         check(db.get(), rc);
     }
     move.reset();
+    // Beside the view columns, every staged column's text as it arrived. Files made before the
+    // stored record existed get its table with their first commit.
+    exec(db.get(), specimenRecordTableSql().toUtf8().constData());
+    QStringList staged;
+    for (const auto& c : stagingColumns())
+        staged << QStringLiteral("\"%1\"").arg(stagingTableColumn(c));
+    Statement keep(db.get(),
+                   QStringLiteral("INSERT INTO %1(COLLECTION_ID, %2) SELECT v.COLLECTION_ID, t.%3 "
+                                  "FROM validated_rows v JOIN temp_import_values t ON t.ROW_SEQ = "
+                                  "v.ROW_SEQ ORDER BY v.COLLECTION_ID, v.ROW_SEQ")
+                       .arg(QLatin1String(kSpecimenRecordTable), staged.join(u", "),
+                            staged.join(QStringLiteral(", t."))));
+    keep.run();
     exec(db.get(), "DELETE FROM validated_rows");
     specimensMoved = true;
 }

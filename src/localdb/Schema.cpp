@@ -144,6 +144,16 @@ const QStringList& darwinCoreViewColumns() {
     return names;
 }
 
+QString specimenRecordTableSql() {
+    QStringList columns;
+    for (const auto& c : stagingColumns())
+        columns << QStringLiteral("\"%1\" TEXT").arg(stagingTableColumn(c));
+    return QStringLiteral(
+               "CREATE TABLE IF NOT EXISTS %1(COLLECTION_ID INTEGER NOT NULL REFERENCES "
+               "collection, %2, PRIMARY KEY(COLLECTION_ID, CATALOGNUMBER))")
+        .arg(QLatin1String(kSpecimenRecordTable), columns.join(u", "));
+}
+
 const std::vector<Collection>& collections() {
     static const std::vector<Collection> list = {
         {2, "Vascular plants"}, {3, "Sopp"}, {4, "Algae"},
@@ -227,6 +237,7 @@ void createSchema(sqlite3* db) {
                              "collection, CATALOGNUMBER TEXT NOT NULL, %1, IMPORTED_AT TEXT NOT "
                              "NULL, IMPORTED_BY TEXT, PRIMARY KEY(COLLECTION_ID, CATALOGNUMBER))")
                   .arg(specimenCols.join(u", ")));
+        execQ(db, specimenRecordTableSql());
         exec(db,
              "CREATE TABLE error_log(ERROR_ID INTEGER PRIMARY KEY, COLLECTION_ID INTEGER,"
              " ROW_SEQ INTEGER, CATALOGNUMBER INTEGER, FIELD_NAME TEXT, INPUT_VALUE TEXT,"

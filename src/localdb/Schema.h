@@ -43,6 +43,11 @@ const std::vector<Collection>& collections();
 inline constexpr const char* kValidatedRowsOrderIndex =
     "CREATE INDEX IF NOT EXISTS validated_rows_order ON validated_rows(COLLECTION_ID, ROW_SEQ)";
 
+// The stored record of committed specimens: every staged column's text as it arrived (the
+// staging table's columns), keyed like `specimen` by (COLLECTION_ID, CATALOGNUMBER).
+inline constexpr const char* kSpecimenRecordTable = "specimen_record";
+QString specimenRecordTableSql();
+
 // Creates every table, view and seed row that is missing in a main schema renamed to
 // kSchemaName. Idempotent.
 void createSchema(sqlite3* db);

@@ -11,6 +11,7 @@
 #include "core/Environment.h"
 #include "import/EmbeddedSession.h"
 #include "input/workbook/Workbook.h"
+#include "support/DwcaReader.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
@@ -37,8 +38,8 @@ protected:
     Outcome run(const QStringList& arguments, const QString& password) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        environment.insert(QStringLiteral("LC_ALL"), locale);
+        environment.insert(QStringLiteral("LANG"), locale);
         environment.remove(QStringLiteral("DISPLAY"));
         if (password.isNull())
             environment.remove(QStringLiteral("KORVI_PASSWORD"));
@@ -76,6 +77,7 @@ protected:
 
     QTemporaryDir dir;
     QString database;
+    QString locale = QStringLiteral("C");  // the regional settings the program runs under
     QList<QByteArray> outputs;
 };
 
@@ -212,4 +214,92 @@ TEST_F(Cli, ThePasswordAppearsInNoOutputAndNoFile) {
         ++seen;
     }
     EXPECT_GE(seen, 2);  // the database and the log at least
+}
+
+TEST_F(Cli, AGbifShapedSheetSurvivesCheckCommitAndTheArchiveUnchanged) {
+    // 16-digit catalogue numbers as text, ISO date-times, accents, authorships with commas and
+    // parentheses, empty optional cells, numbers with a decimal point, GBIF's vocabulary; read
+    // back from the archive by Python and compared with the sheet, value by value.
+    const QString fixtures = QStringLiteral(KORVI_FIXTURES "/gbif/gbif_occurrences");
+    QFile csv(fixtures + QStringLiteral(".csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    std::vector<QStringList> sheet;
+    for (const QString& line : QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        sheet.push_back(line.split(u'\t'));
+    const QStringList reading = {QStringLiteral("--separator"), QStringLiteral("tab"),
+                                 QStringLiteral("--accept-unprocessed"),
+                                 QStringLiteral("--decimal-point")};
+    int round = 0;
+    for (const char* region : {"C", "nb_NO.UTF-8", "de_DE.UTF-8"}) {
+        for (const char* extension : {".csv", ".xlsx"}) {
+            SCOPED_TRACE(std::string(region) + " " + extension);
+            locale = QString::fromLatin1(region);
+            database =
+                QStringLiteral("local:") + dir.filePath(QStringLiteral("round%1.db").arg(++round));
+            const QString input = fixtures + QString::fromLatin1(extension);
+            if (round == 1) {
+                // Without --accept-unprocessed the check stops at habitat, sex, lifeStage and
+                // preparations, as the import does.
+                const Outcome stopped =
+                    run(importArgs(QStringLiteral("check"), input)
+                            << QStringLiteral("--separator") << QStringLiteral("tab"),
+                        kPassword);
+                EXPECT_EQ(stopped.status, 1);
+                EXPECT_TRUE(stopped.out.contains(
+                    "This column data is not processed in main import script = habitat"));
+            }
+            if (QLatin1String(region) != QLatin1String("C") &&
+                QLatin1String(extension) == QLatin1String(".csv")) {
+                // Under a decimal-comma region the text 59.905312 is no number by default.
+                const Outcome regional =
+                    run(importArgs(QStringLiteral("check"), input)
+                            << QStringLiteral("--separator") << QStringLiteral("tab"),
+                        kPassword);
+                EXPECT_EQ(regional.status, 1);
+                EXPECT_TRUE(
+                    regional.out.contains("'59.905312' is not a valid floating point value"))
+                    << regional.out.toStdString();
+            }
+            const Outcome check =
+                run(importArgs(QStringLiteral("check"), input) + reading, kPassword);
+            ASSERT_EQ(check.status, 0) << check.out.toStdString() << check.err.toStdString();
+            const Outcome imported = run(
+                importArgs(QStringLiteral("import"), input) + reading << QStringLiteral("--commit"),
+                kPassword);
+            ASSERT_EQ(imported.status, 0)
+                << imported.out.toStdString() << imported.err.toStdString();
+            EXPECT_TRUE(imported.err.contains("Committed.")) << imported.err.toStdString();
+            EXPECT_TRUE(imported.out.contains("Rows staged: 4\nValidated rows: 4\n"))
+                << imported.out.toStdString();
+
+            const QString zip = dir.filePath(QStringLiteral("round%1.zip").arg(round));
+            const Outcome exported =
+                run({QStringLiteral("export-dwca"), QStringLiteral("--database"), database,
+                     QStringLiteral("--collection"), QStringLiteral("entomology"),
+                     QStringLiteral("--user"), QStringLiteral("anna"), zip},
+                    kPassword);
+            ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+            EXPECT_TRUE(exported.err.contains("Wrote 4 specimens of Entomology to"))
+                << exported.err.toStdString();
+
+            const test::ReadArchive archive = test::readArchive(zip);
+            ASSERT_TRUE(archive.error.isEmpty()) << archive.error.toStdString();
+            ASSERT_EQ(archive.rows.size(), sheet.size() - 1);
+            for (size_t r = 1; r < sheet.size(); ++r) {
+                const QStringList& row = archive.rows[r - 1];
+                ASSERT_EQ(row.size(), archive.header.size());
+                for (int c = 0; c < sheet[0].size(); ++c) {
+                    const int at = int(archive.header.indexOf(sheet[0][c]));
+                    ASSERT_GE(at, 0) << sheet[0][c].toStdString();
+                    EXPECT_EQ(row[at], sheet[r][c])
+                        << "row " << r << " " << sheet[0][c].toStdString();
+                }
+                // The sheet has countryCode only; the stored record names the country.
+                const QString code = sheet[r][int(sheet[0].indexOf(QStringLiteral("countryCode")))];
+                EXPECT_EQ(row[int(archive.header.indexOf(QStringLiteral("country")))],
+                          code == QLatin1String("SE") ? QStringLiteral("Sweden")
+                                                      : QStringLiteral("Norway"));
+            }
+        }
+    }
 }

@@ -29,6 +29,26 @@ TEST(CommandLine, ParsesEachCommand) {
     EXPECT_EQ(check.command, Command::Check);
     EXPECT_EQ(check.collectionId, 7);
     EXPECT_EQ(check.separator, QChar(u'\t'));
+    EXPECT_FALSE(check.decimalPoint);
+    EXPECT_FALSE(check.acceptUnprocessed);
+
+    // The check answers the unprocessed-columns question like the import; both read numbers in
+    // text with a point when asked.
+    const Options pointCheck = std::get<Options>(parseCommandLine(
+        split("check b.csv --collection 5 --database local --accept-unprocessed --decimal-point")));
+    EXPECT_TRUE(pointCheck.acceptUnprocessed);
+    EXPECT_TRUE(pointCheck.decimalPoint);
+    EXPECT_TRUE(
+        std::get<Options>(
+            parseCommandLine(split("import b.csv --collection 5 --database local --decimal-point")))
+            .decimalPoint);
+
+    const Options dwca = std::get<Options>(parseCommandLine(
+        split("export-dwca --database local:/tmp/x.db --collection lav --user anna out.zip")));
+    EXPECT_EQ(dwca.command, Command::ExportDwca);
+    EXPECT_EQ(dwca.collectionId, 6);
+    EXPECT_EQ(dwca.database, QStringLiteral("local:/tmp/x.db"));
+    EXPECT_EQ(dwca.file, QStringLiteral("out.zip"));
 
     const Options sql = std::get<Options>(parseCommandLine(split("sql c.csv --schema S --procedure P.Q --package")));
     EXPECT_EQ(sql.command, Command::Sql);
@@ -47,17 +67,28 @@ TEST(CommandLine, RefusesBadArgumentsWithOneLine) {
     };
     const Case cases[] = {
         {"frobnicate x", "unknown command 'frobnicate' (see --help)"},
-        {"check x.csv --collection fish --database local", "unknown collection 'fish' (see --help)"},
+        {"check x.csv --collection fish --database local",
+         "unknown collection 'fish' (see --help)"},
         {"check x.csv --database local", "check needs --collection ID|NAME"},
         {"check x.csv --collection 5", "check needs --database DB"},
         {"import --collection 5 --database local", "import needs a FILE (see --help)"},
-        {"import x --collection 5 --database local --commit --rollback", "--commit and --rollback exclude each other"},
+        {"import x --collection 5 --database local --commit --rollback",
+         "--commit and --rollback exclude each other"},
         {"check x --collection 5 --database local --password secret",
          "the password is never a command argument: set KORVI_PASSWORD or answer the prompt"},
-        {"check x --collection 5 --database local --package", "unknown option '--package' for check (see --help)"},
+        {"check x --collection 5 --database local --package",
+         "unknown option '--package' for check (see --help)"},
         {"sql x --separator ab", "the separator must be one character or 'tab', not 'ab'"},
         {"sql x --schema", "option --schema needs a value"},
         {"sql x y", "more than one file given: 'y'"},
+        {"export-dwca --database local --collection 5",
+         "export-dwca needs the archive to write, OUT.zip (see --help)"},
+        {"export-dwca out.zip --database local", "export-dwca needs --collection ID|NAME"},
+        {"export-dwca out.zip --collection 5", "export-dwca needs --database DB"},
+        {"export-dwca out.zip --collection 5 --database local --commit",
+         "unknown option '--commit' for export-dwca (see --help)"},
+        {"export-dwca out.zip --collection 5 --database local --decimal-point",
+         "unknown option '--decimal-point' for export-dwca (see --help)"},
     };
     for (const Case& c : cases) {
         const auto parsed = parseCommandLine(split(c.line));
