@@ -217,6 +217,7 @@ TEST_F(Cli, ThePasswordAppearsInNoOutputAndNoFile) {
 }
 
 TEST_F(Cli, AGbifShapedSheetSurvivesCheckCommitAndTheArchiveUnchanged) {
+    // As CSV, as .xlsx of text cells and as .xlsx with numbers stored as numbers.
     // 16-digit catalogue numbers as text, ISO date-times, accents, authorships with commas and
     // parentheses, empty optional cells, numbers with a decimal point, GBIF's vocabulary; read
     // back from the archive by Python and compared with the sheet, value by value.
@@ -231,7 +232,7 @@ TEST_F(Cli, AGbifShapedSheetSurvivesCheckCommitAndTheArchiveUnchanged) {
                                  QStringLiteral("--decimal-point")};
     int round = 0;
     for (const char* region : {"C", "nb_NO.UTF-8", "de_DE.UTF-8"}) {
-        for (const char* extension : {".csv", ".xlsx"}) {
+        for (const char* extension : {".csv", ".xlsx", "_numbers.xlsx"}) {
             SCOPED_TRACE(std::string(region) + " " + extension);
             locale = QString::fromLatin1(region);
             database =
@@ -259,6 +260,14 @@ TEST_F(Cli, AGbifShapedSheetSurvivesCheckCommitAndTheArchiveUnchanged) {
                 EXPECT_TRUE(
                     regional.out.contains("'59.905312' is not a valid floating point value"))
                     << regional.out.toStdString();
+            }
+            if (QLatin1String(extension) == QLatin1String("_numbers.xlsx")) {
+                // Numbers the workbook stores as numbers pass under either choice.
+                const Outcome regional =
+                    run(importArgs(QStringLiteral("check"), input)
+                            << QStringLiteral("--accept-unprocessed"),
+                        kPassword);
+                EXPECT_EQ(regional.status, 0) << regional.out.toStdString();
             }
             const Outcome check =
                 run(importArgs(QStringLiteral("check"), input) + reading, kPassword);
