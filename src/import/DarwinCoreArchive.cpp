@@ -116,24 +116,26 @@ QByteArray emlXml(const QString& collectionName, int collectionId, int specimens
     w.writeStartElement(QStringLiteral("dataset"));
     w.writeTextElement(QStringLiteral("title"),
                        QStringLiteral("%1: stored specimens").arg(collectionName));
+    // EML's order: title, creator, pubDate, abstract, contact.
     const QString organisation =
         institutions.isEmpty() ? collectionName : institutions.join(QStringLiteral(", "));
-    for (const char* role : {"creator", "contact"}) {
+    const auto party = [&](const char* role) {
         w.writeStartElement(QString::fromLatin1(role));
         w.writeTextElement(QStringLiteral("organizationName"), organisation);
         w.writeEndElement();
-    }
+    };
+    party("creator");
     w.writeTextElement(QStringLiteral("pubDate"), now.date().toString(Qt::ISODate));
     w.writeStartElement(QStringLiteral("abstract"));
-    w.writeTextElement(
-        QStringLiteral("para"),
-        QStringLiteral("The %1 specimens stored for the collection %2 (collection id "
-                       "%3), exported on %4.")
-            .arg(specimens)
-            .arg(collectionName)
-            .arg(collectionId)
-            .arg(now.toString(Qt::ISODate)));
+    w.writeTextElement(QStringLiteral("para"),
+                       QStringLiteral("The %1 specimens stored for the collection %2 (collection id "
+                                      "%3), exported on %4.")
+                           .arg(specimens)
+                           .arg(collectionName)
+                           .arg(collectionId)
+                           .arg(now.toString(Qt::ISODate)));
     w.writeEndElement();
+    party("contact");
     w.writeEndElement();  // dataset
     w.writeStartElement(QStringLiteral("additionalMetadata"));
     w.writeStartElement(QStringLiteral("metadata"));

@@ -171,6 +171,20 @@ TEST_F(Cli, FailuresGiveOneLineAndANonZeroStatus) {
          {QStringLiteral("check"), sample, QStringLiteral("--collection"), QStringLiteral("birds"),
           QStringLiteral("--database"), database},
          kPassword, "unknown collection 'birds'"},
+        {"archive of a database that does not exist",
+         {QStringLiteral("export-dwca"), QStringLiteral("--database"),
+          QStringLiteral("local:") + dir.filePath(QStringLiteral("none.db")),
+          QStringLiteral("--collection"), QStringLiteral("5"), dir.filePath(QStringLiteral("a.zip"))},
+         kPassword, "no database at"},
+        {"archive of a server database",
+         {QStringLiteral("export-dwca"), QStringLiteral("--database"), QStringLiteral("ORCL"),
+          QStringLiteral("--collection"), QStringLiteral("5"), dir.filePath(QStringLiteral("a.zip"))},
+         kPassword, "export-dwca reads the embedded database"},
+        {"archive that cannot be written",
+         {QStringLiteral("export-dwca"), QStringLiteral("--database"), database,
+          QStringLiteral("--collection"), QStringLiteral("5"), QStringLiteral("--user"),
+          QStringLiteral("anna"), dir.filePath(QStringLiteral("no folder/a.zip"))},
+         kPassword, "cannot be written"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args, c.password);
