@@ -1,6 +1,7 @@
 // Real embedded imports, committed: the decimal-point choice through check, staging and flow; the
 // stored record keeping every staged term; the Darwin Core Archive read back by Python.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -231,4 +232,53 @@ TEST_F(StoredRecord, TheArchiveHoldsEveryStoredValueAsPythonReadsIt) {
             EXPECT_EQ(row[i], expected);
         }
     }
+}
+
+TEST_F(StoredRecord, SpecimensCommittedBeforeTheStoredRecordLeaveWithTheirViewColumns) {
+    localdb::FlowCheckRegistry::instance().keepOnly(localdb::builtInFlowChecks());
+    start(regionalOf("nb_NO", DecimalMark::Regional));
+    InputTable table;
+    fill(table,
+         {{"catalogNumber", "institutionCode", "collectionCode", "basisOfRecord", "scientificName",
+           "recordedBy", "countryCode"},
+          {"O-1", "NHMO", "ENT", "PreservedSpecimen", "Carabus nemoralis", "Åse Ørnes", "NO"}});
+    ASSERT_TRUE(import(table));
+    commit();
+    session->disconnect();
+    // A file of an earlier version: specimens, no stored record.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(t->path(u"korvi.db"_qs)).constData(), &raw),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, "DROP TABLE specimen_record", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    session->logOn(u"anna"_qs, u"pw"_qs, QStringLiteral("local:") + t->path(u"korvi.db"_qs));
+    const QString zip = t->path(u"old.zip"_qs);
+    EXPECT_EQ(
+        writeDarwinCoreArchive(*session, 5, zip, QDateTime(QDate(2024, 5, 26), QTime())).specimens,
+        1);
+    const test::ReadArchive a = test::readArchive(zip);
+    ASSERT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+    ASSERT_EQ(a.rows.size(), 1u);
+    const auto value = [&](const char* term) {
+        return a.rows[0].value(int(a.header.indexOf(QLatin1String(term))));
+    };
+    EXPECT_EQ(value("catalogNumber"), u"O-1"_qs);
+    EXPECT_EQ(value("scientificName"), u"Carabus nemoralis"_qs);
+    EXPECT_EQ(value("recordedBy"), u"Åse Ørnes"_qs);
+    EXPECT_EQ(value("country"), u"Norway"_qs);
+    EXPECT_EQ(value("basisOfRecord"), QString()) << "kept nowhere before the stored record";
+    // The next commit brings the table back.
+    fill(table,
+         {{"catalogNumber", "institutionCode", "collectionCode", "basisOfRecord", "scientificName"},
+          {"O-2", "NHMO", "ENT", "PreservedSpecimen", "Carabus nemoralis"}});
+    ASSERT_TRUE(import(table));
+    commit();
+    EXPECT_EQ(select(u"select count(*) from KORVI_DARWIN_CORE_IMPORT.specimen_record"_qs)
+                  .rows[0][0]
+                  .toLongLong(),
+              1);
+    session->disconnect();
 }
