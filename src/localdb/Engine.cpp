@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -125,6 +126,15 @@ void appendUtf8(std::string& out, QStringView text) {
 
 const char* const kOpenFailed = "ORA-01157: cannot use the local database file %1: %2";
 
+// A failed sqlite3_open_v2 of `path`: the handle may not know the file's name yet.
+[[noreturn]] void throwOpenFailed(sqlite3* db, int rc, const QString& path) {
+    QString fileError = fileErrorText(db, rc);
+    if (!fileError.isEmpty())
+        throw FileError(fileError.replace(QStringLiteral("(unknown)"), nativePath(path)));
+    throw EngineError(QString::fromLatin1(kOpenFailed)
+                          .arg(nativePath(path), QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
 }  // namespace
 
 struct Engine::Impl {
@@ -233,10 +243,7 @@ void Engine::Impl::open() {
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
         nullptr);
     db = Connection(raw);
-    if (rc != SQLITE_OK) {
-        throw EngineError(QString::fromLatin1(kOpenFailed)
-                              .arg(nativePath(path), QString::fromUtf8(sqlite3_errstr(rc))));
-    }
+    if (rc != SQLITE_OK) throwOpenFailed(raw, rc, path);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_MAINDBNAME, kSchemaName);
     sqlite3_busy_timeout(raw, options.busyTimeoutMs);
     sqlite3_extended_result_codes(raw, 1);
@@ -262,6 +269,8 @@ void Engine::Impl::open() {
         }
     } catch (const BusyError&) {
         throw BusyError(busyText());
+    } catch (const FileError&) {
+        throw;  // names the file already
     } catch (const EngineError& e) {
         throw EngineError(QString::fromLatin1(kOpenFailed).arg(nativePath(path), e.text()));
     }
@@ -272,11 +281,7 @@ void Engine::Impl::open() {
     rc = sqlite3_open_v2(QFile::encodeName(progressPath).constData(), &raw,
                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     progressDb = Connection(raw);
-    if (rc != SQLITE_OK) {
-        throw EngineError(
-            QString::fromLatin1(kOpenFailed)
-                .arg(nativePath(progressPath), QString::fromUtf8(sqlite3_errstr(rc))));
-    }
+    if (rc != SQLITE_OK) throwOpenFailed(raw, rc, progressPath);
     sqlite3_busy_timeout(raw, options.busyTimeoutMs);
     {
         Statement mode(raw, "PRAGMA journal_mode = WAL");
@@ -586,8 +591,10 @@ void Engine::Impl::runBlock(QStringView sql) {
         replay(mark);
         if (dynamic_cast<const BusyError*>(&e)) throw BusyError(busyText());
         const qsizetype pos = i < parsed.callCount ? parsed.calls[i].position : 0;
-        const QString where = positionText(sql, pos);
-        throw EngineError(QStringLiteral("%1\nORA-06512: at %2").arg(e.text(), where));
+        const QString text =
+            QStringLiteral("%1\nORA-06512: at %2").arg(e.text(), positionText(sql, pos));
+        if (dynamic_cast<const FileError*>(&e)) throw FileError(text);
+        throw EngineError(text);
     }
 }
 
@@ -857,6 +864,8 @@ ResultSet Engine::select(QStringView sql) {
     if (rc != SQLITE_OK || !raw) {
         if (raw) sqlite3_finalize(raw);
         if (rc == SQLITE_OK) throw EngineError(QStringLiteral("ORA-00900: invalid SQL statement"));
+        const QString fileError = fileErrorText(db, rc);
+        if (!fileError.isEmpty()) throw FileError(fileError);
         throw EngineError(selectError(db));
     }
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
@@ -885,6 +894,8 @@ ResultSet Engine::select(QStringView sql) {
         if (s == SQLITE_DONE) break;
         if (s != SQLITE_ROW) {
             if ((s & 0xff) == SQLITE_BUSY) throw BusyError(d->busyText());
+            const QString fileError = fileErrorText(db, s);
+            if (!fileError.isEmpty()) throw FileError(fileError);
             throw EngineError(selectError(db));
         }
         for (int c = 0; c < n; ++c) {
