@@ -126,6 +126,16 @@ void appendUtf8(std::string& out, QStringView text) {
 
 const char* const kOpenFailed = "ORA-01157: cannot use the local database file %1: %2";
 
+// The database holds the accounts' password hashes and the collections' records: a new file is
+// made readable and writable by its owner only. SQLite gives the -wal and -shm files it makes
+// beside a database the database file's permissions. An existing file keeps its own.
+void createPrivateFile(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        file.close();
+}
+
 // A failed sqlite3_open_v2 of `path`: the handle may not know the file's name yet.
 [[noreturn]] void throwOpenFailed(sqlite3* db, int rc, const QString& path) {
     QString fileError = fileErrorText(db, rc);
@@ -237,6 +247,7 @@ void Engine::Impl::open() {
     (void)configured;
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
+    createPrivateFile(path);
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(
         QFile::encodeName(path).constData(), &raw,
@@ -277,6 +288,7 @@ void Engine::Impl::open() {
 
     // The progress file: its own connection, so that each step is committed at once.
     const QString progressPath = path + QStringLiteral(".progress");
+    createPrivateFile(progressPath);
     raw = nullptr;
     rc = sqlite3_open_v2(QFile::encodeName(progressPath).constData(), &raw,
                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
