@@ -214,6 +214,7 @@ struct Engine::Impl {
         QDate()};  // of the running flow  // the open transaction stores specimens
 
     void open();
+    void openFiles();
     void buildProcedures();
     void resolve(QStringView sql);
     void runCall(QStringView sql, size_t i);
@@ -237,7 +238,34 @@ struct Engine::Impl {
     }
 };
 
+// Why the database cannot be written where it lies, or an empty text when it can: on a
+// read-only disk SQLite only reports that a file beside the database could not be opened.
+QString notWritable(const QString& path) {
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("the file does not allow writing");
+    if (!folder.isWritable())
+        return QStringLiteral("its folder %1 does not allow writing")
+            .arg(nativePath(folder.absoluteFilePath()));
+    return {};
+}
+
 void Engine::Impl::open() {
+    try {
+        openFiles();
+    } catch (const BusyError&) {
+        throw;
+    } catch (const EngineError&) {
+        for (const QString& file : {path, path + QStringLiteral(".progress")}) {
+            const QString why = notWritable(file);
+            if (!why.isEmpty()) throw FileError(readOnlyFileText(nativePath(file), why));
+        }
+        throw;
+    }
+}
+
+void Engine::Impl::openFiles() {
     // SQLite counts its memory under one process-wide lock unless told not to before it starts;
     // nothing here reads the counts.
     static const bool configured = [] {

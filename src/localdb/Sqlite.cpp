@@ -5,6 +5,13 @@
 
 namespace korvi::localdb {
 
+QString readOnlyFileText(const QString& file, const QString& detail) {
+    return QStringLiteral(
+               "ORA-16000: the local database file %1 is read-only: the file, its "
+               "folder or its disk does not allow writing (%2)")
+        .arg(file, detail);
+}
+
 QString fileErrorText(sqlite3* db, int rc) {
     const int primary = rc & 0xff;
     if (primary != SQLITE_FULL && primary != SQLITE_READONLY && primary != SQLITE_IOERR &&
@@ -26,12 +33,8 @@ QString fileErrorText(sqlite3* db, int rc) {
                    "is full. Free space on it and try again (%2)")
             .arg(file, message);
     }
-    if (primary == SQLITE_READONLY || (ioError && systemError == EROFS)) {
-        return QStringLiteral(
-                   "ORA-16000: the local database file %1 is read-only: the file, its "
-                   "folder or its disk does not allow writing (%2)")
-            .arg(file, message);
-    }
+    if (primary == SQLITE_READONLY || (ioError && systemError == EROFS))
+        return readOnlyFileText(file, message);
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
         return QStringLiteral(
                    "ORA-01578: the local database file %1 is damaged or is not a "

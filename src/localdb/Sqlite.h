@@ -34,6 +34,9 @@ public:
 // failures) with the engine's message when rc is not one of the success codes.
 void check(sqlite3* db, int rc, const char* what = nullptr);
 
+// The text of a FileError for a database file that cannot be written; `detail` says why.
+QString readOnlyFileText(const QString& file, const QString& detail);
+
 // The text of a FileError for rc on db's file, or an empty text when rc is no failure of the
 // file.
 QString fileErrorText(sqlite3* db, int rc);
