@@ -130,6 +130,8 @@ const char* const kOpenFailed = "ORA-01157: cannot use the local database file %
 // made readable and writable by its owner only. SQLite gives the -wal and -shm files it makes
 // beside a database the database file's permissions. An existing file keeps its own.
 void createPrivateFile(const QString& path) {
+    // A URI names its file in SQLite's own way; it is opened as it stands.
+    if (path.startsWith(QLatin1String("file:"))) return;
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
@@ -140,7 +142,7 @@ void createPrivateFile(const QString& path) {
 [[noreturn]] void throwOpenFailed(sqlite3* db, int rc, const QString& path) {
     QString fileError = fileErrorText(db, rc);
     if (!fileError.isEmpty())
-        throw FileError(fileError.replace(QStringLiteral("(unknown)"), nativePath(path)));
+        throw FileError(fileError.replace(QStringLiteral("(unknown)"), nativePath(path)), rc);
     throw EngineError(QString::fromLatin1(kOpenFailed)
                           .arg(nativePath(path), QString::fromUtf8(sqlite3_errstr(rc))));
 }
@@ -256,7 +258,11 @@ void Engine::Impl::open() {
         openFiles();
     } catch (const BusyError&) {
         throw;
-    } catch (const EngineError&) {
+    } catch (const EngineError& e) {
+        // A damaged file or a full disk is said as such; anything else may be a read-only one.
+        const auto* fileError = dynamic_cast<const FileError*>(&e);
+        const int primary = fileError ? fileError->code() & 0xff : 0;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FULL) throw;
         for (const QString& file : {path, path + QStringLiteral(".progress")}) {
             const QString why = notWritable(file);
             if (!why.isEmpty()) throw FileError(readOnlyFileText(nativePath(file), why));
@@ -633,7 +639,7 @@ void Engine::Impl::runBlock(QStringView sql) {
         const qsizetype pos = i < parsed.callCount ? parsed.calls[i].position : 0;
         const QString text =
             QStringLiteral("%1\nORA-06512: at %2").arg(e.text(), positionText(sql, pos));
-        if (dynamic_cast<const FileError*>(&e)) throw FileError(text);
+        if (const auto* f = dynamic_cast<const FileError*>(&e)) throw FileError(text, f->code());
         throw EngineError(text);
     }
 }
@@ -905,7 +911,7 @@ ResultSet Engine::select(QStringView sql) {
         if (raw) sqlite3_finalize(raw);
         if (rc == SQLITE_OK) throw EngineError(QStringLiteral("ORA-00900: invalid SQL statement"));
         const QString fileError = fileErrorText(db, rc);
-        if (!fileError.isEmpty()) throw FileError(fileError);
+        if (!fileError.isEmpty()) throw FileError(fileError, rc);
         throw EngineError(selectError(db));
     }
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
@@ -935,7 +941,7 @@ ResultSet Engine::select(QStringView sql) {
         if (s != SQLITE_ROW) {
             if ((s & 0xff) == SQLITE_BUSY) throw BusyError(d->busyText());
             const QString fileError = fileErrorText(db, s);
-            if (!fileError.isEmpty()) throw FileError(fileError);
+            if (!fileError.isEmpty()) throw FileError(fileError, s);
             throw EngineError(selectError(db));
         }
         for (int c = 0; c < n; ++c) {

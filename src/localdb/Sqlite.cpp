@@ -54,7 +54,7 @@ QString fileErrorText(sqlite3* db, int rc) {
 void check(sqlite3* db, int rc, const char* what) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
     const QString fileError = fileErrorText(db, rc);
-    if (!fileError.isEmpty()) throw FileError(fileError);
+    if (!fileError.isEmpty()) throw FileError(fileError, rc);
     const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     const QString context = what ? QStringLiteral(" (%1)").arg(QString::fromUtf8(what)) : QString();
     const int primary = rc & 0xff;

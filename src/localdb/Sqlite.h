@@ -27,7 +27,11 @@ public:
 // and says what is wrong with it.
 class FileError : public EngineError {
 public:
-    using EngineError::EngineError;
+    explicit FileError(const QString& text, int code = 0) : EngineError(text), code_(code) {}
+    int code() const noexcept { return code_; }  // SQLite's result code; 0 when there is none
+
+private:
+    int code_;
 };
 
 // Throws EngineError (BusyError for SQLITE_BUSY/SQLITE_LOCKED, FileError for the file's own

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -73,4 +74,29 @@ TEST(EngineFiles, AnExistingDatabaseKeepsItsPermissionsAndWorks) {
     EXPECT_TRUE(e.verifyPassword(QStringLiteral("anna"), QStringLiteral("S3cret-pass")));
     EXPECT_EQ(e.select(QStringLiteral("select count(*) from temp_import_values")).rows.at(0).at(0),
               QVariant(qint64(1)));
+}
+
+// A file that is no database of this program is refused naming the file and saying so, not as an
+// internal error; the file is left as it was.
+TEST(EngineFiles, AFileThatIsNoDatabaseIsRefusedClearly) {
+    test::TestEnvironment env;
+    const QString file = env.path(QStringLiteral("notes.db"));
+    const QByteArray text = QByteArray("Not a database, just some notes.\n").repeated(200);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    try {
+        Engine e(file);
+        FAIL() << "opened a file that is no database";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("ORA-01578: the local database file ") +
+                                        QDir::toNativeSeparators(file) +
+                                        QStringLiteral(" is damaged or is not a database")))
+            << e.text().toStdString();
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), text);
 }
