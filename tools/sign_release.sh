@@ -3,7 +3,9 @@
 #
 # The program takes a downloaded program file only when the file beside it, named like it with
 # ".sig" added, holds a valid Ed25519 signature (64 raw bytes) by the key whose public half was
-# built into the program. The private key never enters the repository: keep it offline, e.g. on
+# built into the program, and only when its version is newer than the running program's (the
+# four parts compared as numbers): a signed older release is never offered, so every release
+# needs a higher version. The private key never enters the repository: keep it offline, e.g. on
 # the release manager's encrypted storage.
 #
 #   Make a key pair once (outside the repository):

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 
@@ -47,10 +50,13 @@ bool isLoopbackHost(const QString& host) {
 }
 
 // Fetches `url` and hands every piece of the body to `take`, which returns false to give up.
-// True only when the whole body arrived with status 200 and `take` accepted all of it.
-bool fetch(const QUrl& url, int timeoutMs, qint64 maxBytes,
+// True only when the whole body arrived with status 200 before the deadline and `take` accepted
+// all of it.
+bool fetch(const QUrl& url, const QDeadlineTimer& deadline, qint64 maxBytes,
            const std::function<bool(const QByteArray&)>& take) {
-    if (!updateAddressAllowed(url)) return false;
+    if (!updateAddressAllowed(url) || deadline.hasExpired()) return false;
+    // The time left, at least a millisecond, so that no timer below is set to "never".
+    const int leftMs = int(std::clamp<qint64>(deadline.remainingTime(), 1, INT_MAX));
     QNetworkAccessManager manager;
     manager.setAutoDeleteReplies(false);
     QNetworkRequest request(url);
@@ -61,7 +67,7 @@ bool fetch(const QUrl& url, int timeoutMs, qint64 maxBytes,
     request.setRawHeader("Pragma", "no-cache");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
+    request.setTransferTimeout(leftMs);
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QNetworkReply* r = reply.get();
@@ -86,19 +92,24 @@ bool fetch(const QUrl& url, int timeoutMs, qint64 maxBytes,
     };
     QObject::connect(r, &QIODevice::readyRead, r, drain);
     QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, r, &QNetworkReply::abort);
-    deadline.start(timeoutMs * 10);
+    // Every byte that arrives restarts the transfer timeout, so a server that trickles would
+    // hold the start for as long as it likes: this timer ends the fetch at the deadline whatever
+    // arrives.
+    QTimer stop;
+    stop.setSingleShot(true);
+    stop.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&stop, &QTimer::timeout, r, &QNetworkReply::abort);
+    stop.start(leftMs);
     if (!r->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (accepted && r->error() == QNetworkReply::NoError) drain();
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return accepted && r->error() == QNetworkReply::NoError && status == 200;
 }
 
-std::optional<QByteArray> fetchBytes(const QUrl& url, int timeoutMs, qint64 maxBytes) {
+std::optional<QByteArray> fetchBytes(const QUrl& url, const QDeadlineTimer& deadline,
+                                     qint64 maxBytes) {
     QByteArray body;
-    if (!fetch(url, timeoutMs, maxBytes, [&](const QByteArray& piece) {
+    if (!fetch(url, deadline, maxBytes, [&](const QByteArray& piece) {
             body.append(piece);
             return true;
         }))
@@ -230,10 +241,14 @@ bool DownloadToFile(const QString& Url, const QString& FileName) {
 }
 
 bool DownloadToFile(const QString& Url, const QString& FileName, int timeoutMs) {
+    return DownloadToFile(Url, FileName, QDeadlineTimer(timeoutMs, Qt::PreciseTimer));
+}
+
+bool DownloadToFile(const QString& Url, const QString& FileName, const QDeadlineTimer& deadline) {
     QSaveFile out(FileName);
     if (!out.open(QIODevice::WriteOnly)) return false;
     const bool fetched =
-        fetch(QUrl(Url, QUrl::TolerantMode), timeoutMs, kMaxProgramBytes,
+        fetch(QUrl(Url, QUrl::TolerantMode), deadline, kMaxProgramBytes,
               [&](const QByteArray& piece) { return out.write(piece) == piece.size(); });
     if (!fetched) {
         out.cancelWriting();
@@ -256,19 +271,26 @@ UpdateResult runUpdateCheck(const UpdateSettings& settings,
     const QString temporary = programInfo.dir().filePath(QStringLiteral("temp__") + name);
 
     UpdateResult result = UpdateResult::NoDownload;
-    // 2. The download, used only with a valid signature of the key built into the program.
-    if (DownloadToFile(address, temporary, settings.timeoutMs)) {
+    // 2. The download, used only with a valid signature of the key built into the program. Both
+    // files share one deadline: the start waits no longer than that, whatever the server does.
+    const QDeadlineTimer deadline(settings.timeoutMs, Qt::PreciseTimer);
+    if (DownloadToFile(address, temporary, deadline)) {
         const std::optional<QByteArray> signature =
-            fetchBytes(QUrl(address + QStringLiteral(".sig"), QUrl::TolerantMode),
-                       settings.timeoutMs, kMaxSignatureBytes);
+            fetchBytes(QUrl(address + QStringLiteral(".sig"), QUrl::TolerantMode), deadline,
+                       kMaxSignatureBytes);
         if (signature && signatureValid(temporary, settings.publicKey, *signature)) {
-            // 3.-4. The versions, compared as text; a download without version data is no update.
-            const QString local = GetVersionInfo(program);
+            // 3.-4. The versions, compared part by part as numbers. Only a newer version is
+            // offered: a validly signed older release would take the user back to its faults.
+            // A program or download without version data is no update.
             const QString server = GetVersionInfo(temporary);
-            if (server.isEmpty()) {
+            const std::optional<VersionParts> localParts = versionParts(GetVersionInfo(program));
+            const std::optional<VersionParts> serverParts = versionParts(server);
+            if (!localParts || !serverParts) {
                 result = UpdateResult::NoDownload;
-            } else if (local == server) {
+            } else if (*serverParts == *localParts) {
                 result = UpdateResult::SameVersion;
+            } else if (*serverParts < *localParts) {
+                result = UpdateResult::OlderVersion;
             } else {
                 // 5. The question.
                 const QString question = QStringLiteral("A new version of ") + name +

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -11,17 +12,18 @@ namespace korvi {
 class Tfrmmain;
 class Regional;
 
-// How long a download may go without receiving anything before it counts as failed; the whole
-// download is bounded by ten times this.
+// The deadline of the whole check: from the first request to the last byte of both files (the
+// program file and its signature). A check that has not finished by then counts as a failed
+// download, and the start goes on.
 inline constexpr int kDownloadTimeoutMs = 10000;
 
 // What the self-update check works with. The production values come from the build (host and
 // Ed25519 public key) and from the running program; tests name a program file of their own.
 struct UpdateSettings {
-    QString programPath;   // the running program's full name
-    QString host;          // host[:port] of the download server; empty: no check
-    QByteArray publicKey;  // raw 32-byte Ed25519 key that signs the downloads
-    int timeoutMs = kDownloadTimeoutMs;
+    QString programPath;                 // the running program's full name
+    QString host;                        // host[:port] of the download server; empty: no check
+    QByteArray publicKey;                // raw 32-byte Ed25519 key that signs the downloads
+    int timeoutMs = kDownloadTimeoutMs;  // the whole check's deadline
 };
 
 // The build's settings for the running program. publicKey stays empty when the build's key is
@@ -32,16 +34,18 @@ enum class UpdateResult {
     Skipped,       // no host in the build
     NoDownload,    // download, signature or version data missing or bad: nothing shown
     SameVersion,   // the server holds this very version
+    OlderVersion,  // the server holds an older version: never offered (no rollback)
     Declined,      // the user answered anything but Yes
     RenameFailed,  // the program file could not be replaced; the user was told, start goes on
     Replaced,      // the new program is in place and started; this one must end unseen
 };
 
 // The self-update check of every start: downloads the program file of the same name from the
-// download folder (with its detached signature), and when its version text differs from the
-// running program's and the user agrees, keeps the program file as a dated backup, puts the
-// download in its place, calls endProgram, and starts the new program through the shell. The
-// temporary copy "temp__" + name beside the program never outlives the check.
+// download folder (with its detached signature), and when its version is newer than the running
+// program's (the four parts compared as numbers) and the user agrees, keeps the program file as a
+// dated backup, puts the download in its place, calls endProgram, and starts the new program
+// through the shell. The temporary copy "temp__" + name beside the program never outlives the
+// check.
 UpdateResult runUpdateCheck(const UpdateSettings& settings,
                             const std::function<void()>& endProgram);
 
@@ -53,9 +57,11 @@ UpdateResult AutoUpdate(Tfrmmain& main, const UpdateSettings& settings);
 // Fetches Url (newest version, no cache) into FileName, replacing it. True only when both the
 // download and the write succeed; a failed download leaves FileName as it was. Only https
 // addresses, or plain http to a loopback host, are fetched; redirects obey the same rule; a
-// download that receives nothing for timeoutMs, or takes longer than ten times that, fails.
+// download that has not ended by the deadline (timeoutMs from the call) fails, however steadily
+// bytes arrive.
 bool DownloadToFile(const QString& Url, const QString& FileName);
 bool DownloadToFile(const QString& Url, const QString& FileName, int timeoutMs);
+bool DownloadToFile(const QString& Url, const QString& FileName, const QDeadlineTimer& deadline);
 
 // Whether an address may be fetched: https anywhere, http only to a loopback host.
 bool updateAddressAllowed(const QUrl& url);

@@ -16,10 +16,14 @@ private:
     QString text_;
 };
 
-// An input/output failure of the error-log procedures ("I/O error 103" and the like).
+// An input/output failure of the error-log procedures ("I/O error 103" and the like). The detail,
+// when given, follows the code: which file and what went wrong.
 class IoError : public Error {
 public:
-    explicit IoError(int code) : Error(QStringLiteral("I/O error %1").arg(code)), code_(code) {}
+    explicit IoError(int code, const QString& detail = QString())
+        : Error(detail.isEmpty() ? QStringLiteral("I/O error %1").arg(code)
+                                 : QStringLiteral("I/O error %1: %2").arg(code).arg(detail)),
+          code_(code) {}
     int code() const noexcept { return code_; }
 
 private:

@@ -11,7 +11,24 @@
 
 namespace korvi {
 
-QString programFilePath() { return QCoreApplication::applicationFilePath(); }
+QString programFilePath() {
+    return QCoreApplication::applicationFilePath();
+}
+
+std::optional<VersionParts> versionParts(const QString& version) {
+    const QStringList texts = version.split(QLatin1Char('.'));
+    if (texts.size() != 4) return std::nullopt;
+    VersionParts parts{};
+    for (int i = 0; i < 4; ++i) {
+        const QString& t = texts[i];
+        bool ok = !t.isEmpty();
+        for (const QChar c : t) ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const qulonglong value = ok ? t.toULongLong(&ok) : 0;
+        if (!ok || value > 0xFFFFFFFFu) return std::nullopt;
+        parts[size_t(i)] = quint32(value);
+    }
+    return parts;
+}
 
 #ifdef _WIN32
 
@@ -46,7 +63,10 @@ public:
     explicit ElfView(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
     bool header() {
-        if (bytes_.size() < 52 || std::memcmp(bytes_.constData(), "\x7f" "ELF", 4) != 0)
+        if (bytes_.size() < 52 || std::memcmp(bytes_.constData(),
+                                              "\x7f"
+                                              "ELF",
+                                              4) != 0)
             return false;
         wide_ = bytes_[4] == 2;
         little_ = bytes_[5] == 1;
@@ -132,7 +152,7 @@ QString GetVersionInfo(const QString& fileName) {
     // Program files are small enough to map whole; the note table sits at the end.
     const uchar* mapped = file.map(0, file.size());
     QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
-                                                         qsizetype(file.size()))
+                                                        qsizetype(file.size()))
                               : file.readAll();
     ElfView elf(bytes);
     std::uint16_t parts[4] = {0, 0, 0, 0};

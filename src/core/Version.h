@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <optional>
 
 namespace korvi {
 
@@ -12,6 +14,12 @@ namespace korvi {
 // Windows reads the version resource; elsewhere the version is an ELF note (owner "KORVI",
 // type 1, four 16-bit parts) that the build writes into the program file.
 QString GetVersionInfo(const QString& fileName);
+
+// The four parts of a program version string as numbers; nothing when the text is not four
+// unsigned decimal parts joined by ".". Versions compare part by part as numbers, so 2.1.10.0
+// comes after 2.1.9.0.
+using VersionParts = std::array<quint32, 4>;
+std::optional<VersionParts> versionParts(const QString& version);
 
 // The running program's own file.
 QString programFilePath();

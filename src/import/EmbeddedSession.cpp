@@ -13,6 +13,8 @@ template <typename F>
 auto translated(F&& f) -> decltype(f()) {
     try {
         return f();
+    } catch (const localdb::FileError& e) {
+        throw DatabaseFileError(e.text());
     } catch (const localdb::EngineError& e) {
         throw DatabaseError(e.text());
     }

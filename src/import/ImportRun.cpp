@@ -178,6 +178,10 @@ bool runImport(Session& session, const QString& schemaName, int collectionId,
     recordProgress(session, step::kFlow);
     try {
         session.execute(executionFlowStatement(schemaName, collectionId));
+    } catch (const DatabaseFileError&) {
+        // The database's files failed, not the rows: the flow's message would send the user to
+        // look for errors in the data. The caller's end of the session rolls back.
+        throw;
     } catch (const Error&) {
         recordProgress(session, step::kRollback);
         session.rollback();

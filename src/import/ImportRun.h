@@ -43,7 +43,8 @@ struct ImportHooks {
 
 // The import on a logged-on session, from the progress reset to the execution flow. Returns
 // false when the execution flow failed (then the session is rolled back and the message shown).
-// Every other error leaves it.
+// A failure of the database's files during the flow (DatabaseFileError) is no refusal of the
+// rows: it leaves as an error, like every other error.
 bool runImport(Session& session, const QString& schemaName, int collectionId,
                const InputTable& table, const ImportHooks& hooks);
 

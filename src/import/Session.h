@@ -17,6 +17,13 @@ public:
     using Error::Error;
 };
 
+// The database's files themselves failed (a full or read-only disk, a failing or damaged file),
+// not the work sent to them; the text names the file and what is wrong.
+class DatabaseFileError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // The rows of a select. Values are null QVariants for NULL, otherwise qint64, double, QString,
 // QDate or QDateTime as the column holds them.
 struct Dataset {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -125,6 +126,27 @@ void appendUtf8(std::string& out, QStringView text) {
 
 const char* const kOpenFailed = "ORA-01157: cannot use the local database file %1: %2";
 
+// The database holds the accounts' password hashes and the collections' records: a new file is
+// made readable and writable by its owner only. SQLite gives the -wal and -shm files it makes
+// beside a database the database file's permissions. An existing file keeps its own.
+void createPrivateFile(const QString& path) {
+    // A URI names its file in SQLite's own way; it is opened as it stands.
+    if (path.startsWith(QLatin1String("file:"))) return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        file.close();
+}
+
+// A failed sqlite3_open_v2 of `path`: the handle may not know the file's name yet.
+[[noreturn]] void throwOpenFailed(sqlite3* db, int rc, const QString& path) {
+    QString fileError = fileErrorText(db, rc);
+    if (!fileError.isEmpty())
+        throw FileError(fileError.replace(QStringLiteral("(unknown)"), nativePath(path)), rc);
+    throw EngineError(QString::fromLatin1(kOpenFailed)
+                          .arg(nativePath(path), QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
 }  // namespace
 
 struct Engine::Impl {
@@ -194,6 +216,7 @@ struct Engine::Impl {
         QDate()};  // of the running flow  // the open transaction stores specimens
 
     void open();
+    void openFiles();
     void buildProcedures();
     void resolve(QStringView sql);
     void runCall(QStringView sql, size_t i);
@@ -217,7 +240,38 @@ struct Engine::Impl {
     }
 };
 
+// Why the database cannot be written where it lies, or an empty text when it can: on a
+// read-only disk SQLite only reports that a file beside the database could not be opened.
+QString notWritable(const QString& path) {
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("the file does not allow writing");
+    if (!folder.isWritable())
+        return QStringLiteral("its folder %1 does not allow writing")
+            .arg(nativePath(folder.absoluteFilePath()));
+    return {};
+}
+
 void Engine::Impl::open() {
+    try {
+        openFiles();
+    } catch (const BusyError&) {
+        throw;
+    } catch (const EngineError& e) {
+        // A damaged file or a full disk is said as such; anything else may be a read-only one.
+        const auto* fileError = dynamic_cast<const FileError*>(&e);
+        const int primary = fileError ? fileError->code() & 0xff : 0;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FULL) throw;
+        for (const QString& file : {path, path + QStringLiteral(".progress")}) {
+            const QString why = notWritable(file);
+            if (!why.isEmpty()) throw FileError(readOnlyFileText(nativePath(file), why));
+        }
+        throw;
+    }
+}
+
+void Engine::Impl::openFiles() {
     // SQLite counts its memory under one process-wide lock unless told not to before it starts;
     // nothing here reads the counts.
     static const bool configured = [] {
@@ -227,16 +281,14 @@ void Engine::Impl::open() {
     (void)configured;
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
+    createPrivateFile(path);
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(
         QFile::encodeName(path).constData(), &raw,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
         nullptr);
     db = Connection(raw);
-    if (rc != SQLITE_OK) {
-        throw EngineError(QString::fromLatin1(kOpenFailed)
-                              .arg(nativePath(path), QString::fromUtf8(sqlite3_errstr(rc))));
-    }
+    if (rc != SQLITE_OK) throwOpenFailed(raw, rc, path);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_MAINDBNAME, kSchemaName);
     sqlite3_busy_timeout(raw, options.busyTimeoutMs);
     sqlite3_extended_result_codes(raw, 1);
@@ -262,21 +314,20 @@ void Engine::Impl::open() {
         }
     } catch (const BusyError&) {
         throw BusyError(busyText());
+    } catch (const FileError&) {
+        throw;  // names the file already
     } catch (const EngineError& e) {
         throw EngineError(QString::fromLatin1(kOpenFailed).arg(nativePath(path), e.text()));
     }
 
     // The progress file: its own connection, so that each step is committed at once.
     const QString progressPath = path + QStringLiteral(".progress");
+    createPrivateFile(progressPath);
     raw = nullptr;
     rc = sqlite3_open_v2(QFile::encodeName(progressPath).constData(), &raw,
                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     progressDb = Connection(raw);
-    if (rc != SQLITE_OK) {
-        throw EngineError(
-            QString::fromLatin1(kOpenFailed)
-                .arg(nativePath(progressPath), QString::fromUtf8(sqlite3_errstr(rc))));
-    }
+    if (rc != SQLITE_OK) throwOpenFailed(raw, rc, progressPath);
     sqlite3_busy_timeout(raw, options.busyTimeoutMs);
     {
         Statement mode(raw, "PRAGMA journal_mode = WAL");
@@ -586,8 +637,10 @@ void Engine::Impl::runBlock(QStringView sql) {
         replay(mark);
         if (dynamic_cast<const BusyError*>(&e)) throw BusyError(busyText());
         const qsizetype pos = i < parsed.callCount ? parsed.calls[i].position : 0;
-        const QString where = positionText(sql, pos);
-        throw EngineError(QStringLiteral("%1\nORA-06512: at %2").arg(e.text(), where));
+        const QString text =
+            QStringLiteral("%1\nORA-06512: at %2").arg(e.text(), positionText(sql, pos));
+        if (const auto* f = dynamic_cast<const FileError*>(&e)) throw FileError(text, f->code());
+        throw EngineError(text);
     }
 }
 
@@ -870,6 +923,8 @@ ResultSet Engine::select(QStringView sql) {
     if (rc != SQLITE_OK || !raw) {
         if (raw) sqlite3_finalize(raw);
         if (rc == SQLITE_OK) throw EngineError(QStringLiteral("ORA-00900: invalid SQL statement"));
+        const QString fileError = fileErrorText(db, rc);
+        if (!fileError.isEmpty()) throw FileError(fileError, rc);
         throw EngineError(selectError(db));
     }
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
@@ -898,6 +953,8 @@ ResultSet Engine::select(QStringView sql) {
         if (s == SQLITE_DONE) break;
         if (s != SQLITE_ROW) {
             if ((s & 0xff) == SQLITE_BUSY) throw BusyError(d->busyText());
+            const QString fileError = fileErrorText(db, s);
+            if (!fileError.isEmpty()) throw FileError(fileError, s);
             throw EngineError(selectError(db));
         }
         for (int c = 0; c < n; ++c) {

@@ -1,9 +1,60 @@
 #include "localdb/Sqlite.h"
 
+#include <QDir>
+#include <cerrno>
+
 namespace korvi::localdb {
+
+QString readOnlyFileText(const QString& file, const QString& detail) {
+    return QStringLiteral(
+               "ORA-16000: the local database file %1 is read-only: the file, its "
+               "folder or its disk does not allow writing (%2)")
+        .arg(file, detail);
+}
+
+QString fileErrorText(sqlite3* db, int rc) {
+    const int primary = rc & 0xff;
+    if (primary != SQLITE_FULL && primary != SQLITE_READONLY && primary != SQLITE_IOERR &&
+        primary != SQLITE_CANTOPEN && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB &&
+        primary != SQLITE_PROTOCOL)
+        return {};
+    const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString file = name && *name ? QDir::toNativeSeparators(QString::fromUtf8(name))
+                                       : QStringLiteral("(unknown)");
+    // The system's own word on the failed file operation: SQLite keeps it for these two codes
+    // only (for the others it would be an earlier one's).
+    const bool ioError = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
+    const int systemError = db && ioError ? sqlite3_system_errno(db) : 0;
+    QString message = QString::fromUtf8(sqlite3_errstr(rc));
+    if (systemError != 0) message += QStringLiteral(": ") + qt_error_string(systemError);
+    if (primary == SQLITE_FULL || (ioError && (systemError == ENOSPC || systemError == EDQUOT))) {
+        return QStringLiteral(
+                   "ORA-01114: IO error writing the local database file %1: the disk "
+                   "is full. Free space on it and try again (%2)")
+            .arg(file, message);
+    }
+    if (primary == SQLITE_READONLY || (ioError && systemError == EROFS))
+        return readOnlyFileText(file, message);
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        return QStringLiteral(
+                   "ORA-01578: the local database file %1 is damaged or is not a "
+                   "database of this program (%2)")
+            .arg(file, message);
+    }
+    if (primary == SQLITE_CANTOPEN) {
+        return QStringLiteral(
+                   "ORA-01157: cannot open the local database file %1 or a file "
+                   "beside it (%2)")
+            .arg(file, message);
+    }
+    return QStringLiteral("ORA-01115: IO error on the local database file %1 (%2)")
+        .arg(file, message);
+}
 
 void check(sqlite3* db, int rc, const char* what) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+    const QString fileError = fileErrorText(db, rc);
+    if (!fileError.isEmpty()) throw FileError(fileError, rc);
     const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     const QString context = what ? QStringLiteral(" (%1)").arg(QString::fromUtf8(what)) : QString();
     const int primary = rc & 0xff;

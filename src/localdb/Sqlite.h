@@ -23,9 +23,27 @@ public:
     using EngineError::EngineError;
 };
 
-// Throws EngineError (BusyError for SQLITE_BUSY/SQLITE_LOCKED) with the engine's message when
-// rc is not one of the success codes.
+// A failure of the file itself (read-only, full, unreadable, damaged); the text names the file
+// and says what is wrong with it.
+class FileError : public EngineError {
+public:
+    explicit FileError(const QString& text, int code = 0) : EngineError(text), code_(code) {}
+    int code() const noexcept { return code_; }  // SQLite's result code; 0 when there is none
+
+private:
+    int code_;
+};
+
+// Throws EngineError (BusyError for SQLITE_BUSY/SQLITE_LOCKED, FileError for the file's own
+// failures) with the engine's message when rc is not one of the success codes.
 void check(sqlite3* db, int rc, const char* what = nullptr);
+
+// The text of a FileError for a database file that cannot be written; `detail` says why.
+QString readOnlyFileText(const QString& file, const QString& detail);
+
+// The text of a FileError for rc on db's file, or an empty text when rc is no failure of the
+// file.
+QString fileErrorText(sqlite3* db, int rc);
 
 // A result column's value as UTF-8: null data for NULL, numbers as their text. A text is read
 // in place: sqlite3_column_text would first copy it to end it with a NUL. Valid until the

@@ -1,9 +1,9 @@
+#include "core/Version.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include "core/Version.h"
 
 using korvi::GetVersionInfo;
 
@@ -41,4 +41,18 @@ TEST(Version, FilesWithoutVersionDataGiveTheEmptyString) {
     out.write(bytes.left(bytes.size() / 3));
     out.close();
     EXPECT_EQ(GetVersionInfo(cut), QString());
+}
+
+TEST(Version, PartsCompareAsNumbersAndOnlyFourDecimalPartsAreAVersion) {
+    using korvi::versionParts;
+    using korvi::VersionParts;
+    EXPECT_EQ(versionParts(QStringLiteral("2.1.3.10")), (VersionParts{2, 1, 3, 10}));
+    EXPECT_EQ(versionParts(QStringLiteral("0.0.0.0")), (VersionParts{0, 0, 0, 0}));
+    EXPECT_EQ(versionParts(QStringLiteral("65535.0.007.1")), (VersionParts{65535, 0, 7, 1}));
+    // As text "2.1.3.9" sorts after "2.1.3.10" and "2.1.10.0" before "2.1.9.0"; as numbers not.
+    EXPECT_LT(*versionParts(QStringLiteral("2.1.3.9")), *versionParts(QStringLiteral("2.1.3.10")));
+    EXPECT_GT(*versionParts(QStringLiteral("2.1.10.0")), *versionParts(QStringLiteral("2.1.9.0")));
+    for (const char* bad : {"", "2.1.3", "2.1.3.10.1", "2.1..3", "2.1.3.x", "2.1.3.-1", " 2.1.3.1",
+                            "2.1.3.+1", "2.1.3.99999999999"})
+        EXPECT_FALSE(versionParts(QString::fromLatin1(bad)).has_value()) << bad;
 }

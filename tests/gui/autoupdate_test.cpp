@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "app/MainWindow.h"
@@ -67,6 +68,14 @@ public:
 
     QMap<QByteArray, QByteArray> files;      // path -> body
     QMap<QByteArray, QByteArray> redirects;  // path -> Location
+    // path -> how its body is sent: the head at once, then `bytes` every `intervalMs`, each
+    // piece restarting any per-read timeout of the client.
+    struct Trickle {
+        int intervalMs = 100;
+        int bytes = 1;
+    };
+    QMap<QByteArray, Trickle> trickle;
+    QMap<QByteArray, qint64> bodyBytesSent;  // path -> bytes of the body written, when trickled
     bool answering = true;
     QList<QByteArray> requests;  // request lines seen
 
@@ -86,6 +95,9 @@ private:
         if (redirects.contains(path)) {
             response =
                 "HTTP/1.1 302 Found\r\nLocation: " + redirects[path] + "\r\nContent-Length: 0\r\n";
+        } else if (files.contains(path) && trickle.contains(path)) {
+            startTrickle(socket, path);
+            return;
         } else if (files.contains(path)) {
             const QByteArray& body = files[path];
             response =
@@ -98,6 +110,28 @@ private:
         if (!response.contains("\r\n\r\n")) response += "Connection: close\r\n\r\n";
         socket->write(response);
         socket->disconnectFromHost();
+    }
+
+    void startTrickle(QTcpSocket* socket, const QByteArray& path) {
+        const QByteArray body = files[path];
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+            "Content-Length: " +
+            QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+        bodyBytesSent[path] = 0;
+        auto* timer = new QTimer(socket);  // ends with the socket
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, path, body] {
+            qint64& sent = bodyBytesSent[path];
+            if (sent >= body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                if (sent >= body.size()) socket->disconnectFromHost();
+                return;
+            }
+            const QByteArray piece = body.mid(sent, trickle[path].bytes);
+            socket->write(piece);
+            sent += piece.size();
+        });
+        timer->start(trickle[path].intervalMs);
     }
 
     std::unique_ptr<QTcpServer> server_;
@@ -325,6 +359,83 @@ TEST_F(AutoUpdateTest, AServerThatNeverAnswersIsGivenUpAfterTheTimeout) {
     EXPECT_FALSE(server.requests.isEmpty());
     EXPECT_TRUE(environment.prompt.shown.isEmpty());
     expectUntouched();
+}
+
+// A server that answers and then sends a piece now and then restarts any per-read timeout with
+// every piece. The deadline covers the whole check, so it ends the download whatever arrives:
+// a file that would arrive whole and validly signed after the deadline is no update, the client
+// hangs up before the body is complete, and the start goes on.
+TEST_F(AutoUpdateTest, AServerThatTricklesIsCutOffAtTheDeadline) {
+    serve(newProgram);
+    // Twenty pieces 100 ms apart: at least 1.9 s for the whole, far past the deadline.
+    server.trickle[kProgramPath] = {100, int(newProgram.size() / 19)};
+    environment.prompt.fallback = PromptButton::Yes;
+    EXPECT_EQ(AutoUpdate(window, settings(500)), UpdateResult::NoDownload);
+    ASSERT_TRUE(server.bodyBytesSent.contains(kProgramPath));
+    EXPECT_LT(server.bodyBytesSent[kProgramPath], newProgram.size());
+    EXPECT_TRUE(environment.prompt.shown.isEmpty());
+    expectUntouched();
+
+    // Given the time, the same server delivers an update: the cut was the deadline's.
+    environment.prompt.fallback = PromptButton::No;
+    EXPECT_EQ(AutoUpdate(window, settings(60000)), UpdateResult::Declined);
+    EXPECT_EQ(server.bodyBytesSent[kProgramPath], newProgram.size());
+}
+
+// The deadline is one for both files: a program file and a signature that each arrive within it
+// on their own, but not together, count as a failed download. Each trickles for longer than
+// half the deadline (timers never fire early), so together they always overrun it.
+TEST_F(AutoUpdateTest, TheProgramFileAndItsSignatureShareOneDeadline) {
+    const QByteArray small = oldProgram.left(10);  // the content does not matter here
+    serve(small);
+    server.trickle[kProgramPath] = {200, 1};   // 10 bytes: at least 2 s
+    server.trickle[kSignaturePath] = {35, 1};  // 64 bytes: at least 2.24 s
+    environment.prompt.fallback = PromptButton::Yes;
+    EXPECT_EQ(AutoUpdate(window, settings(4000)), UpdateResult::NoDownload);
+    // The program file came whole; the signature was cut short.
+    EXPECT_EQ(server.bodyBytesSent.value(kProgramPath), small.size());
+    ASSERT_TRUE(server.bodyBytesSent.contains(kSignaturePath));
+    EXPECT_LT(server.bodyBytesSent[kSignaturePath], 64);
+    EXPECT_TRUE(environment.prompt.shown.isEmpty());
+    expectUntouched();
+
+    // Each alone well within a deadline of its own size: the download itself is sound.
+    server.bodyBytesSent.clear();
+    EXPECT_EQ(AutoUpdate(window, settings(60000)), UpdateResult::NoDownload);  // no version data
+    EXPECT_EQ(server.bodyBytesSent.value(kSignaturePath), 64);
+    expectUntouched();
+}
+
+// Only a newer version is offered, the four parts compared as numbers: an older release, however
+// validly signed, is never installed, so whoever can serve files cannot take users back to a
+// release with known faults.
+TEST_F(AutoUpdateTest, OnlyANewerVersionIsOfferedComparedAsNumbers) {
+    const struct {
+        const char* probe;
+        UpdateResult result;
+        const char* offered;  // the version in the question, or none
+    } cases[] = {
+        {KORVI_UPDATE_PROBE_OLDER, UpdateResult::OlderVersion, nullptr},  // 2.1.3.9
+        {KORVI_UPDATE_PROBE_OLD, UpdateResult::SameVersion, nullptr},     // 2.1.3.10
+        {KORVI_UPDATE_PROBE_NEWER_BY_NUMBER, UpdateResult::Declined, "2.1.10.0"},
+        {KORVI_UPDATE_PROBE_NEW, UpdateResult::Declined, "2.1.4.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.probe);
+        environment.prompt.shown.clear();
+        serve(readFile(QString::fromLatin1(c.probe)));
+        // Anything offered is declined, so the program stays as it is in every case.
+        environment.prompt.fallback = c.offered ? PromptButton::No : PromptButton::Yes;
+        EXPECT_EQ(AutoUpdate(window, settings()), c.result);
+        if (c.offered) {
+            ASSERT_EQ(environment.prompt.shown.size(), 1);
+            EXPECT_TRUE(environment.prompt.shown[0].text.contains(
+                QStringLiteral("(%1)").arg(QLatin1String(c.offered))));
+        } else {
+            EXPECT_TRUE(environment.prompt.shown.isEmpty());
+        }
+        expectUntouched();
+    }
 }
 
 TEST_F(AutoUpdateTest, AFailedRenameOfTheProgramAbandonsTheUpdateWithOneMessage) {

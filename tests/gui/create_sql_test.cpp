@@ -195,7 +195,11 @@ TEST(CreateSqlWindow, ALogThatCannotBeOpenedIsReportedAndTheWindowStaysUsable) {
     const QStringList texts = w.environment.prompt.texts();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.first(), "File not opened");
-    EXPECT_EQ(texts.last(), "I/O error 105");  // the general error report of the press
+    // The general error report of the press, naming the file.
+    EXPECT_TRUE(texts.last().startsWith(
+        "I/O error 105: cannot open the error log " +
+        QDir::toNativeSeparators(QDir::current().absoluteFilePath("ImporterErrorLog.txt"))))
+        << texts.last().toStdString();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -305,6 +306,29 @@ protected:
 };
 
 // A value too long, a bad number and a bad date: the findings follow the regional settings.
+// The log on a disk that takes no byte (/dev/full in its place): the clean import stops at the
+// check with the log's I/O error, naming the file, and stages and stores nothing.
+TEST_F(ImportWindow, ALogThatCannotBeWrittenStopsTheImportBeforeAnythingIsStaged) {
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full here";
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), QStringLiteral("ImporterErrorLog.txt")));
+    setCleanSheet(3);
+    answerLogon();
+    const Shown seen = runImport(main->btnDarwinCoreImportEnto);
+    EXPECT_FALSE(seen.shown);
+    const QStringList boxes = promptTexts(PromptKind::SystemError);
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.first(), QStringLiteral("File not written"));
+    const QStringList reports = promptTexts(PromptKind::ErrorReport);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0], QStringLiteral("I/O error 101: cannot write the error log %1 (No space "
+                                         "left on device)")
+                              .arg(QDir::toNativeSeparators(
+                                  QDir::current().absoluteFilePath("ImporterErrorLog.txt"))));
+    EXPECT_TRUE(t.shell.calls.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("temp_import_values")), 0);
+    EXPECT_EQ(count(QStringLiteral("specimen")), 0);
+}
+
 TEST_F(ImportWindow, ValueFindingsUnderNorwegianSettings) {
     setSheet({{"Excel_row_ID", "catalogNumber", "institutionCode", "collectionCode",
                "scientificName", "decimalLatitude", "registrationDate", "countryCode"},

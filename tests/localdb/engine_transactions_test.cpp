@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include "localdb/Engine.h"
 #include "localdb/Flow.h"
+#include "support/FaultVfs.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
@@ -47,6 +49,21 @@ QStringList column(const ResultSet& r, int c) {
     QStringList out;
     for (const auto& row : r.rows) out << row.at(size_t(c)).toString();
     return out;
+}
+
+// PRAGMA integrity_check of a file, through a connection of the test's own.
+std::string integrity(const QString& file) {
+    sqlite3* raw = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open(QFile::encodeName(file).constData(), &raw) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(raw);
+    return result;
 }
 
 class TransactionTest : public ::testing::Test {
@@ -357,6 +374,99 @@ TEST_F(TransactionTest, AKilledLoadKeepsEverythingCommittedBeforeIt) {
     EXPECT_EQ(check.rows[0][2].toLongLong(), stored + 1);
     e.execute(rows(1, 1, u"after-"_qs));  // the file takes new work
     e.commit();
+}
+
+// A process killed while commit_all moves the validated rows into the stored specimens, at any
+// stage of it (reading and writing the moved rows, the commit's log frames, the checkpoint that
+// makes them durable), leaves the whole import stored or none of it, and the staged rows as they
+// were committed; the file takes the same work again afterwards.
+TEST_F(TransactionTest, AKillDuringCommitAllStoresAllOrNothing) {
+    constexpr int kRows = 3000;
+    const QString made = env.path(QStringLiteral("made.db"));
+    {
+        Engine e(made);
+        for (int from = 2; from < kRows + 2; from += 500) e.execute(rows(from, from + 499));
+        e.commit();
+    }
+    auto copyMade = [&] {
+        for (const QString& suffix : {QString(), QStringLiteral(".progress")}) {
+            QFile::remove(file + suffix);
+            ASSERT_TRUE(QFile::copy(made + suffix, file + suffix));
+        }
+        for (const char* suffix : {"-wal", "-shm", ".progress-wal", ".progress-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+    };
+    test::FaultVfs vfs;  // every engine below opens its files through it
+
+    // How many file operations commit_all and its commit make, counted on a copy.
+    copyMade();
+    long operations = 0;
+    {
+        Engine e(file);
+        e.execute(kFlow5);
+        vfs.arm({}, true);
+        e.execute(kCommitAll);
+        e.commit();
+        operations = vfs.count();
+        vfs.disarm();
+        ASSERT_EQ(count(e, u"specimen"_qs), kRows);
+    }
+    ASSERT_GT(operations, 10);
+
+    for (const long at :
+         {1L, operations / 4, operations / 2, operations * 3 / 4, operations - 1, operations}) {
+        SCOPED_TRACE(
+            QStringLiteral("killed at operation %1 of %2").arg(at).arg(operations).toStdString());
+        copyMade();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                Engine e(file);
+                e.execute(kFlow5);
+                test::FaultVfs::Plan plan;
+                plan.at = at;
+                plan.kill = true;
+                vfs.arm(plan);
+                e.execute(kCommitAll);
+                e.commit();
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        EXPECT_EQ(integrity(file), "ok");
+        Engine e(file);
+        const qint64 stored = count(e, u"specimen"_qs);
+        EXPECT_TRUE(stored == 0 || stored == kRows) << stored;
+        // Killed at its first operation nothing is stored; at its last (the checkpoint after the
+        // commit) everything is.
+        if (at == 1) {
+            EXPECT_EQ(stored, 0);
+        }
+        if (at == operations) {
+            EXPECT_EQ(stored, kRows);
+        }
+        EXPECT_EQ(count(e, u"temp_import_values"_qs), kRows);
+        EXPECT_EQ(e.select(u"select count(*) from KORVI_DARWIN_CORE_IMPORT.specimen where "
+                           u"CATALOGNUMBER like 'C-%'"_qs)
+                      .rows.at(0)
+                      .at(0)
+                      .toLongLong(),
+                  stored);
+        if (stored == 0) {
+            e.execute(kFlow5);
+            e.execute(kCommitAll);
+            e.commit();
+            EXPECT_EQ(count(e, u"specimen"_qs), kRows);
+        } else {
+            EXPECT_THROW(e.execute(kFlow5), EngineError);  // already stored, refused
+        }
+    }
 }
 
 namespace {
