@@ -18,15 +18,46 @@
 #include "app/AutoUpdate.h"
 #include "app/Pictures.h"
 #include "app/StringGrid.h"
+#include "core/Collections.h"
 #include "core/Environment.h"
 #include "core/Guard.h"
 #include "core/Version.h"
+#include "import/gui/DarwinCoreImport.h"
 
 namespace korvi {
 
-Tfrmmain* frmmain = nullptr;
-
 namespace {
+
+// The main window's command of each collection: its button, its Import menu item and its
+// handler. Captions and hints come from the collections' table.
+struct ImportCommand {
+    int collectionId;
+    QPushButton* Tfrmmain::*button;
+    const char* buttonName;
+    QAction* Tfrmmain::*item;
+    const char* itemName;
+    void (Tfrmmain::*handler)();
+};
+
+const ImportCommand kImportCommands[] = {
+    {2, &Tfrmmain::btnDarwinCoreImportVascularPlant, "btnDarwinCoreImportVascularPlant",
+     &Tfrmmain::mnuDCIVascularPlant, "mnuDCIVascularPlant",
+     &Tfrmmain::btnDarwinCoreImportVascularPlantClick},
+    {5, &Tfrmmain::btnDarwinCoreImportEnto, "btnDarwinCoreImportEnto", &Tfrmmain::mnuDCIEntomology,
+     "mnuDCIEntomology", &Tfrmmain::btnDarwinCoreImportEntoClick},
+    {4, &Tfrmmain::btnDarwinCoreImportAlgae, "btnDarwinCoreImportAlgae", &Tfrmmain::mnuDCIAlge,
+     "mnuDCIAlge", &Tfrmmain::btnDarwinCoreImportAlgaeClick},
+    {3, &Tfrmmain::btnDarwinCoreImportSopp, "btnDarwinCoreImportSopp", &Tfrmmain::mnuDCISopp,
+     "mnuDCISopp", &Tfrmmain::btnDarwinCoreImportSoppClick},
+    {6, &Tfrmmain::btnDarwinCoreImportLav, "btnDarwinCoreImportLav", &Tfrmmain::mnuDCILav,
+     "mnuDCILav", &Tfrmmain::btnDarwinCoreImportLavClick},
+    {7, &Tfrmmain::btnDarwinCoreImportMose, "btnDarwinCoreImportMose", &Tfrmmain::mnuDCIMose,
+     "mnuDCIMose", &Tfrmmain::btnDarwinCoreImportMoseClick},
+};
+
+const Collection& collectionOf(const ImportCommand& command) {
+    return *collectionById(command.collectionId);
+}
 
 QToolButton* makeToolButton(QToolBar* bar, const char* name, int pictureIndex) {
     auto* button = new QToolButton(bar);
@@ -48,19 +79,19 @@ QLabel* makeSheetLabel(QToolBar* bar, const char* name, const QString& text) {
     return label;
 }
 
-const char* const kWeekdays[7] = {"Day :- Sunday",   "Day :- Monday", "Day :- Tuesday",
+const char* const kWeekdays[7] = {"Day :- Sunday",    "Day :- Monday",   "Day :- Tuesday",
                                   "Day :- Wednesday", "Day :- Thursday", "Day :- Friday",
                                   "Day :- Saturday"};
 
 }  // namespace
 
-Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent) {
+Tfrmmain::Tfrmmain(std::unique_ptr<Workspace> workspace, QWidget* parent)
+    : QMainWindow(parent), workspace_(std::move(workspace)) {
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(QStringLiteral("Importer"));
     resize(1602, 707);
-    frmmain = this;
 
-    stgReadControlsFile = new StringGrid(table_, this);
+    stgReadControlsFile = new StringGrid(workspace_->table, this);
     stgReadControlsFile->setVisible(false);
     setCentralWidget(stgReadControlsFile);
 
@@ -74,8 +105,8 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent) {
     waitFont.setPixelSize(48);
     waitFont.setBold(true);
     pnlPleaseWait->setFont(waitFont);
-    pnlPleaseWait->setStyleSheet(
-        QStringLiteral("QLabel { color: blue; background: palette(window); border: 1px solid gray; }"));
+    pnlPleaseWait->setStyleSheet(QStringLiteral(
+        "QLabel { color: blue; background: palette(window); border: 1px solid gray; }"));
     pnlPleaseWait->setAlignment(Qt::AlignCenter);
     pnlPleaseWait->resize(315, 81);
     pnlPleaseWait->hide();
@@ -87,17 +118,19 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent) {
     Timer1->start();
 }
 
-Tfrmmain::~Tfrmmain() {
-    if (frmmain == this) frmmain = nullptr;
+Tfrmmain::~Tfrmmain() = default;
+
+void Tfrmmain::FormCreate() {
+    AutoUpdate(*this);
 }
 
-void Tfrmmain::FormCreate() { AutoUpdate(*this); }
-
 void Tfrmmain::buildMenus() {
-    auto action = [this](QMenu* menu, const char* name, const QString& text, void (Tfrmmain::*handler)()) {
+    auto action = [this](QMenu* menu, const char* name, const QString& text,
+                         void (Tfrmmain::*handler)()) {
         auto* a = menu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+        connect(a, &QAction::triggered, this,
+                [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
         return a;
     };
     QMenuBar* bar = menuBar();
@@ -117,33 +150,14 @@ void Tfrmmain::buildMenus() {
 
     QMenu* importMenu = bar->addMenu(QStringLiteral("&Import"));
     importMenu->setObjectName(QStringLiteral("mnuInsert"));
-    struct ImportItem {
-        QAction** slot;
-        const char* name;
-        const char* caption;
-        const char* hint;
-        void (Tfrmmain::*handler)();
-    };
-    const ImportItem items[] = {
-        {&mnuDCIVascularPlant, "mnuDCIVascularPlant", "&DCI Vascular Plant",
-         "Darwin core import for Vascular plant application.",
-         &Tfrmmain::btnDarwinCoreImportVascularPlantClick},
-        {&mnuDCIEntomology, "mnuDCIEntomology", "DCI &Entomology", "DCI for Entomology application.",
-         &Tfrmmain::btnDarwinCoreImportEntoClick},
-        {&mnuDCIAlge, "mnuDCIAlge", "DCI &Algae", "DCI Algae application",
-         &Tfrmmain::btnDarwinCoreImportAlgaeClick},
-        {&mnuDCISopp, "mnuDCISopp", "DCI &Sopp", "Darwin core import Sopp application.",
-         &Tfrmmain::btnDarwinCoreImportSoppClick},
-        {&mnuDCILav, "mnuDCILav", "DCI &Lav", "Darwin core import Lav application.",
-         &Tfrmmain::btnDarwinCoreImportLavClick},
-        {&mnuDCIMose, "mnuDCIMose", "DCI &Mose", "Darwin core import Mose application.",
-         &Tfrmmain::btnDarwinCoreImportMoseClick},
-    };
-    for (const ImportItem& item : items) {
-        *item.slot = action(importMenu, item.name, QString::fromUtf8(item.caption), item.handler);
-        (*item.slot)->setStatusTip(QString());
-        (*item.slot)->setProperty("hint", QString::fromUtf8(item.hint));
-        (*item.slot)->setEnabled(false);
+    for (const ImportCommand& command : kImportCommands) {
+        const Collection& collection = collectionOf(command);
+        QAction* item = action(importMenu, command.itemName, QString::fromUtf8(collection.caption),
+                               command.handler);
+        item->setStatusTip(QString());
+        item->setProperty("hint", QString::fromUtf8(collection.menuHint));
+        item->setEnabled(false);
+        this->*command.item = item;
     }
 
     QMenu* functions = bar->addMenu(QStringLiteral("&Functions"));
@@ -158,7 +172,8 @@ void Tfrmmain::buildMenus() {
     mnuShowHelp = action(help, "mnuShowHelp", QStringLiteral("&Help"), &Tfrmmain::mnuShowHelpClick);
     mnuShowHelp->setIcon(picture(13));
     help->addSeparator();
-    mnuShowAbout = action(help, "mnuShowAbout", QStringLiteral("&About.."), &Tfrmmain::mnuShowAboutClick);
+    mnuShowAbout =
+        action(help, "mnuShowAbout", QStringLiteral("&About.."), &Tfrmmain::mnuShowAboutClick);
     mnuShowAbout->setIcon(picture(12));
 }
 
@@ -171,7 +186,8 @@ void Tfrmmain::buildToolBars() {
     bar1->setObjectName(QStringLiteral("ToolBar1"));
     addToolBar(Qt::TopToolBarArea, bar1);
     ToolButtonOpenInputFile = makeToolButton(bar1, "ToolButtonOpenInputFile", 0);
-    connect(ToolButtonOpenInputFile, &QToolButton::clicked, this, guarded(&Tfrmmain::mnuOpenInputFileClick));
+    connect(ToolButtonOpenInputFile, &QToolButton::clicked, this,
+            guarded(&Tfrmmain::mnuOpenInputFileClick));
     bar1->addSeparator();
     ToolButtonExit = makeToolButton(bar1, "ToolButtonExit", 1);
     connect(ToolButtonExit, &QToolButton::clicked, this, guarded(&Tfrmmain::mnuExitClick));
@@ -225,44 +241,24 @@ void Tfrmmain::buildToolBars() {
     auto* bar2 = new QToolBar(QStringLiteral("ToolBar2"), this);
     bar2->setObjectName(QStringLiteral("ToolBar2"));
     addToolBar(Qt::TopToolBarArea, bar2);
-    struct ImportButton {
-        QPushButton** slot;
-        const char* name;
-        const char* caption;
-        const char* hint;
-        void (Tfrmmain::*handler)();
-    };
-    const ImportButton buttons[] = {
-        {&btnDarwinCoreImportVascularPlant, "btnDarwinCoreImportVascularPlant", "&DCI Vascular Plant",
-         "Darwin core import for Vascular plant", &Tfrmmain::btnDarwinCoreImportVascularPlantClick},
-        {&btnDarwinCoreImportEnto, "btnDarwinCoreImportEnto", "DCI &Entomology",
-         "Darwin core import for Entomology", &Tfrmmain::btnDarwinCoreImportEntoClick},
-        {&btnDarwinCoreImportAlgae, "btnDarwinCoreImportAlgae", "DCI &Algae",
-         "Darwin core import for Algae", &Tfrmmain::btnDarwinCoreImportAlgaeClick},
-        {&btnDarwinCoreImportSopp, "btnDarwinCoreImportSopp", "DCI &Sopp",
-         "Darwin core import for Sopp", &Tfrmmain::btnDarwinCoreImportSoppClick},
-        {&btnDarwinCoreImportLav, "btnDarwinCoreImportLav", "DCI &Lav", "Darwin core import for Lav",
-         &Tfrmmain::btnDarwinCoreImportLavClick},
-        {&btnDarwinCoreImportMose, "btnDarwinCoreImportMose", "DCI &Mose",
-         "Darwin core import for Mose", &Tfrmmain::btnDarwinCoreImportMoseClick},
-    };
     bool first = true;
-    for (const ImportButton& b : buttons) {
+    for (const ImportCommand& command : kImportCommands) {
+        const Collection& collection = collectionOf(command);
         if (!first) {
             auto* gap = new QWidget(bar2);
             gap->setFixedWidth(20);
             bar2->addWidget(gap);
         }
         first = false;
-        auto* button = new QPushButton(QString::fromUtf8(b.caption), bar2);
-        button->setObjectName(QString::fromLatin1(b.name));
+        auto* button = new QPushButton(QString::fromUtf8(collection.caption), bar2);
+        button->setObjectName(QString::fromLatin1(command.buttonName));
         button->setFixedSize(114, 21);
         // Hints are kept with the controls; the window shows no tool tips.
-        button->setProperty("hint", QString::fromUtf8(b.hint));
+        button->setProperty("hint", QString::fromUtf8(collection.buttonHint));
         button->setEnabled(false);
         bar2->addWidget(button);
-        connect(button, &QPushButton::clicked, this, guarded(b.handler));
-        *b.slot = button;
+        connect(button, &QPushButton::clicked, this, guarded(command.handler));
+        this->*command.button = button;
     }
 }
 
@@ -301,10 +297,12 @@ void Tfrmmain::placePleaseWait() {
     // or not the grid is shown yet.
     int top = menuBar()->geometry().bottom();
     for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
-        if (toolBarArea(bar) == Qt::TopToolBarArea && bar->isVisible()) top = std::max(top, bar->geometry().bottom());
+        if (toolBarArea(bar) == Qt::TopToolBarArea && bar->isVisible())
+            top = std::max(top, bar->geometry().bottom());
     const int bottom = statusBar()->isVisible() ? statusBar()->geometry().top() : height();
     const QRect client(0, top, width(), std::max(0, bottom - top));
-    pnlPleaseWait->move(client.center() - QPoint(pnlPleaseWait->width() / 2, pnlPleaseWait->height() / 2));
+    pnlPleaseWait->move(client.center() -
+                        QPoint(pnlPleaseWait->width() / 2, pnlPleaseWait->height() / 2));
 }
 
 void Tfrmmain::setPleaseWaitVisible(bool visible) {
@@ -316,7 +314,27 @@ void Tfrmmain::setPleaseWaitVisible(bool visible) {
     QCoreApplication::processEvents();
 }
 
-bool Tfrmmain::pleaseWaitVisible() const { return pnlPleaseWait->isVisible(); }
+bool Tfrmmain::pleaseWaitVisible() const {
+    return pnlPleaseWait->isVisible();
+}
+
+void Tfrmmain::setPleaseWaitProgress(int sent, int total) {
+    const QPoint centre = pnlPleaseWait->geometry().center();
+    const QLocale& locale = env().regional.locale();
+    pnlPleaseWait->setText(
+        QStringLiteral("Please wait...<br><span style=\"font-size:18px\">%1 of %2 rows</span>")
+            .arg(locale.toString(sent), locale.toString(total)));
+    pnlPleaseWait->resize(315, 110);
+    pnlPleaseWait->move(centre - QPoint(pnlPleaseWait->width() / 2, pnlPleaseWait->height() / 2));
+    // Paint the progress, but hold back the user's input: no second command may start now.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Tfrmmain::resetPleaseWaitText() {
+    if (pnlPleaseWait->text() == QLatin1String("Please wait...")) return;
+    pnlPleaseWait->setText(QStringLiteral("Please wait..."));
+    pnlPleaseWait->resize(315, 81);
+}
 
 void Tfrmmain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
@@ -332,6 +350,58 @@ void Tfrmmain::enableLoadedCommands() {
     for (QAction* a : {mnuCreateSQL, mnuDCIVascularPlant, mnuDCIEntomology, mnuDCIAlge, mnuDCISopp,
                        mnuDCILav, mnuDCIMose})
         a->setEnabled(true);
+}
+
+void Tfrmmain::holdImportCommands() {
+    heldCommands_.clear();
+    auto hold = [this](QObject* command, bool enabled) {
+        heldCommands_.emplace_back(command, enabled);
+    };
+    for (const ImportCommand& command : kImportCommands) {
+        hold(this->*command.button, (this->*command.button)->isEnabled());
+        hold(this->*command.item, (this->*command.item)->isEnabled());
+    }
+    hold(btnCreateSQL, btnCreateSQL->isEnabled());
+    hold(mnuCreateSQL, mnuCreateSQL->isEnabled());
+    for (const auto& [command, enabled] : heldCommands_) command->setProperty("enabled", false);
+}
+
+void Tfrmmain::releaseImportCommands() {
+    for (const auto& [command, enabled] : heldCommands_) command->setProperty("enabled", enabled);
+    heldCommands_.clear();
+}
+
+void Tfrmmain::setSheetNumber(int sheetNumber) {
+    workspace_->sheetNumber = sheetNumber;
+    edtExcelSheetCount->setText(QString::number(sheetNumber));
+}
+
+void Tfrmmain::clearSheetNames() {
+    if (cmbExcelSheetName->count() > 0) cmbExcelSheetName->clear();
+}
+
+void Tfrmmain::showLoaded(bool sheetSteps) {
+    stgReadControlsFile->setVisible(true);
+    enableLoadedCommands();
+    if (sheetSteps) {
+        ToolButtonPrior->setEnabled(true);
+        ToolButtonNext->setEnabled(true);
+    }
+}
+
+bool Tfrmmain::hideEmptyColumns() const {
+    return chkbHideEmptyColumns->isChecked();
+}
+
+void Tfrmmain::setHideEmptyColumns(bool hide) {
+    chkbHideEmptyColumns->setChecked(hide);
+}
+
+void Tfrmmain::keptLogonChanged() {
+    const KeptLogon& kept = workspace_->keptLogon;
+    setStatusPanel(5, kept.LogonUsername.isEmpty() && kept.LogonDatabase.isEmpty()
+                          ? QString()
+                          : kept.LogonUsername + QLatin1Char('@') + kept.LogonDatabase);
 }
 
 QString Tfrmmain::GetVersionInfo(const QString& sFileName) const {
@@ -380,11 +450,23 @@ void Tfrmmain::mnuShowAboutClick() {
     if (aboutBox_) aboutBox_->exec();
 }
 
-void Tfrmmain::btnDarwinCoreImportVascularPlantClick() { OpenForm(2); }
-void Tfrmmain::btnDarwinCoreImportSoppClick() { OpenForm(3); }
-void Tfrmmain::btnDarwinCoreImportAlgaeClick() { OpenForm(4); }
-void Tfrmmain::btnDarwinCoreImportEntoClick() { OpenForm(5); }
-void Tfrmmain::btnDarwinCoreImportLavClick() { OpenForm(6); }
-void Tfrmmain::btnDarwinCoreImportMoseClick() { OpenForm(7); }
+void Tfrmmain::btnDarwinCoreImportVascularPlantClick() {
+    OpenForm(2);
+}
+void Tfrmmain::btnDarwinCoreImportSoppClick() {
+    OpenForm(3);
+}
+void Tfrmmain::btnDarwinCoreImportAlgaeClick() {
+    OpenForm(4);
+}
+void Tfrmmain::btnDarwinCoreImportEntoClick() {
+    OpenForm(5);
+}
+void Tfrmmain::btnDarwinCoreImportLavClick() {
+    OpenForm(6);
+}
+void Tfrmmain::btnDarwinCoreImportMoseClick() {
+    OpenForm(7);
+}
 
 }  // namespace korvi

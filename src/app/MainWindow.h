@@ -4,10 +4,13 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
-#include "app/KeptLogon.h"
-#include "core/InputTable.h"
+#include "gui/MainView.h"
+#include "gui/Workspace.h"
 
 class QAction;
 class QCheckBox;
@@ -23,6 +26,7 @@ namespace korvi {
 
 class StringGrid;
 class TfrmAboutBox;
+class TfrmDarwinCoreImport;
 
 // What "Export Darwin Core Archive" writes: a collection's stored specimens, to a file.
 struct ArchiveChoice {
@@ -35,12 +39,14 @@ using ArchiveChooser = std::function<std::optional<ArchiveChoice>(QWidget* paren
 ArchiveChooser& archiveChooser();
 
 // The main window: menus, tool bars with the sheet controls, the input table, the seven-panel
-// status bar and the "Please wait..." panel. It lives as long as the program; every other window
-// is opened from it, modally, and reaches its components through frmmain.
-class Tfrmmain final : public QMainWindow {
+// status bar and the "Please wait..." panel. It lives as long as the program and owns the
+// workspace; every other window is opened from it, modally, and is handed the workspace and the
+// window's MainView side, nothing more.
+class Tfrmmain final : public QMainWindow, public MainView {
     Q_OBJECT
 public:
-    explicit Tfrmmain(QWidget* parent = nullptr);
+    explicit Tfrmmain(std::unique_ptr<Workspace> workspace = std::make_unique<Workspace>(),
+                      QWidget* parent = nullptr);
     ~Tfrmmain() override;
     Q_DISABLE_COPY_MOVE(Tfrmmain)
 
@@ -48,20 +54,32 @@ public:
     // constructor so that tests can build the window without it.
     void FormCreate();
 
-    InputTable& inputTable() { return table_; }
+    Workspace& workspace() override { return *workspace_; }
+    InputTable& inputTable() { return workspace_->table; }
     QString GetVersionInfo(const QString& sFileName) const;
 
-    QString statusPanel(int index) const;
+    QString statusPanel(int index) const override;
     void setStatusPanel(int index, const QString& text);
     static constexpr int kStatusPanels = 7;
 
-    // Shows or hides "Please wait..." and lets pending messages run so that it paints.
-    void setPleaseWaitVisible(bool visible);
+    void setPleaseWaitVisible(bool visible) override;
     bool pleaseWaitVisible() const;
+    void setPleaseWaitProgress(int sent, int total) override;
+    void resetPleaseWaitText() override;
+
+    void readSheet(int sheetNumber) override;
+    void setSheetNumber(int sheetNumber) override;
+    void clearSheetNames() override;
+    void showLoaded(bool sheetSteps) override;
+    bool hideEmptyColumns() const override;
+    void setHideEmptyColumns(bool hide) override;
+    void keptLogonChanged() override;
 
     // After a successful load: the six import buttons and menu items, Create SQL and its menu
-    // item, and the sheet-number box. Nothing disables them again.
+    // item, and the sheet-number box. Only a running import disables them again, for its run.
     void enableLoadedCommands();
+    // Whether an import window is open; while it is, no other import or Create SQL starts.
+    bool importRunning() const { return importWindow_ != nullptr; }
 
     // The status refresh of the timer and of every activation.
     void Timer1Timer();
@@ -118,11 +136,6 @@ public:
     QLabel* pnlPleaseWait = nullptr;
     QTimer* Timer1 = nullptr;
 
-    // The kept logon (never connected).
-    KeptLogon OracleSession1;
-    // The workbook that the sheet reader opens.
-    QString ExcelFileName;
-
     void setAboutBox(TfrmAboutBox* box) { aboutBox_ = box; }
 
 protected:
@@ -135,14 +148,16 @@ private:
     void buildToolBars();
     void buildStatusBar();
     void placePleaseWait();
+    // The import and Create SQL commands, off for an import's run and back as they were after.
+    void holdImportCommands();
+    void releaseImportCommands();
 
-    InputTable table_;
+    std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<TfrmDarwinCoreImport> importWindow_;
+    std::vector<std::pair<QObject*, bool>> heldCommands_;
     std::array<QLabel*, kStatusPanels> panels_{};
     TfrmAboutBox* aboutBox_ = nullptr;
     bool shownOnce_ = false;
 };
-
-// The program-wide instance.
-extern Tfrmmain* frmmain;
 
 }  // namespace korvi

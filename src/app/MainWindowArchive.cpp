@@ -36,8 +36,8 @@ void Tfrmmain::mnuExportDarwinCoreArchiveClick() {
     const std::optional<ArchiveChoice> choice = archiveChooser()(this);
     if (!choice) return;
     // The kept logon, else the logon dialog; the stored specimens are read, nothing is changed.
-    LogonFields fields{OracleSession1.LogonUsername, OracleSession1.LogonPassword,
-                       OracleSession1.LogonDatabase};
+    LogonFields fields{workspace_->keptLogon.LogonUsername, workspace_->keptLogon.LogonPassword,
+                       workspace_->keptLogon.LogonDatabase};
     LogonHistory history;
     const std::unique_ptr<Session> session =
         logOnSession(fields, TfrmDarwinCoreImport::logonDialog(), createSession, &history);

@@ -1,6 +1,4 @@
 // The main window's import commands.
-#include <QCoreApplication>
-
 #include "app/MainWindow.h"
 #include "import/ImportSql.h"
 #include "import/gui/DarwinCoreImport.h"
@@ -8,18 +6,23 @@
 namespace korvi {
 
 void Tfrmmain::OpenForm(int i_schema_name_id) {
-    frmDarwinCoreImport = new TfrmDarwinCoreImport(this);
-    // Afterwards in every case: the wait panel hidden and the window released; an error then
-    // goes on to the general error report.
+    // One import at a time. A message box or the wait panel of a running import lets queued input
+    // through; a request that arrives so is refused, and the commands are off for the run anyway.
+    if (importWindow_) return;
+    holdImportCommands();
+    importWindow_ = std::make_unique<TfrmDarwinCoreImport>(*this, this);
+    // Afterwards in every case: the wait panel hidden (with the commands still off, so that input
+    // let through now finds nothing to start), the window released and its session ended, the
+    // commands back; an error then goes on to the general error report.
     struct Release {
         Tfrmmain* main;
         ~Release() {
             main->setPleaseWaitVisible(false);
-            delete frmDarwinCoreImport;
-            frmDarwinCoreImport = nullptr;
+            main->importWindow_.reset();
+            main->releaseImportCommands();
         }
     } release{this};
-    frmDarwinCoreImport->FormShow(QString::fromUtf16(kImportSchemaName), i_schema_name_id);
+    importWindow_->FormShow(QString::fromUtf16(kImportSchemaName), i_schema_name_id);
 }
 
 }  // namespace korvi

@@ -7,7 +7,6 @@
 #include "app/MainWindow.h"
 #include "app/StringGrid.h"
 #include "input/SheetReader.h"
-#include "input/gui/ExcelSheet.h"
 #include "input/gui/SyntaxConverter.h"
 
 namespace korvi {
@@ -26,8 +25,8 @@ void stepToSheet(Tfrmmain& w, SheetStep step) {
     };
     w.setPleaseWaitVisible(true);
     try {
-        w.edtExcelSheetCount->setText(QString::number(*sheet));
-        ReadExcelSheet(*sheet);
+        w.setSheetNumber(*sheet);
+        w.readSheet(*sheet);
         w.stgReadControlsFile->setFocus();
     } catch (...) {
         after();
@@ -40,8 +39,7 @@ void stepToSheet(Tfrmmain& w, SheetStep step) {
 
 void Tfrmmain::mnuOpenInputFileClick() {
     // A fresh dialog for every use, destroyed when it closes, also when an error ends its run.
-    auto dialog = std::make_unique<TSyntax_Converter>(this);
-    Syntax_Converter = dialog.get();
+    auto dialog = std::make_unique<TSyntax_Converter>(*this, this);
     dialog->exec();
 }
 

@@ -5,9 +5,10 @@
 namespace korvi {
 
 void Tfrmmain::btnCreateSQLClick() {
+    // Not while an import runs (its questions let queued input through).
+    if (importRunning()) return;
     // A fresh window for every use, released when its modal run ends.
     TfrmDatabase_Connection window(*this, this);
-    frmDatabase_Connection = &window;
     window.exec();
 }
 

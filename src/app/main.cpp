@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/AboutBox.h"
 #include "app/DesktopPlatform.h"
@@ -15,7 +16,8 @@ bool displayAvailable() {
 #if defined(_WIN32) || defined(__APPLE__)
     return true;
 #else
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
+           std::getenv("QT_QPA_PLATFORM");
 #endif
 }
 
@@ -50,7 +52,8 @@ int main(int argc, char* argv[]) {
     korvi::env().regional =
         korvi::env().regional.withDecimalMark(korvi::savedDecimalMark(*korvi::userSettings()));
 
-    korvi::Tfrmmain main;
+    // The program's state: the workspace, owned by the main window from here on.
+    korvi::Tfrmmain main(std::make_unique<korvi::Workspace>());
     main.FormCreate();
     korvi::TfrmAboutBox about(main, &main);
     main.setAboutBox(&about);

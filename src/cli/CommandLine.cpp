@@ -1,5 +1,9 @@
 #include "cli/CommandLine.h"
 
+#include <QStringList>
+#include <algorithm>
+#include <vector>
+
 #include "core/Collections.h"
 
 namespace korvi::cli {
@@ -38,6 +42,17 @@ std::optional<QChar> separatorOf(const QString& text) {
     return std::nullopt;
 }
 
+// "vascular-plants (2), sopp (3), ...": the collections in the order of their ids.
+QString collectionList() {
+    std::vector<Collection> byId(std::begin(kCollections), std::end(kCollections));
+    std::sort(byId.begin(), byId.end(),
+              [](const Collection& a, const Collection& b) { return a.id < b.id; });
+    QStringList items;
+    for (const Collection& c : byId)
+        items << QStringLiteral("%1 (%2)").arg(QLatin1String(c.name)).arg(c.id);
+    return items.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 QString usage() {
@@ -60,10 +75,11 @@ QString usage() {
         "  --decimal-point         numbers in text cells use a decimal point, whatever the\n"
         "                          regional settings (default: the regional separator)\n"
         "\n"
-        "Collections: vascular-plants (2), sopp (3), algae (4), entomology (5), lav (6), mose (7).\n"
+        "Collections: %1.\n"
         "Databases: local (the embedded database in the user's data folder), local:PATH, or a\n"
         "server connect string. The password comes from the environment variable KORVI_PASSWORD\n"
-        "or is asked for without echo; it is never a command argument.\n");
+        "or is asked for without echo; it is never a command argument.\n")
+        .arg(collectionList());
 }
 
 std::variant<Options, QString> parseCommandLine(const QStringList& arguments) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/Collections.h"
 #include "core/Trim.h"
 #include "localdb/Schema.h"
 #include "localdb/Sqlite.h"
@@ -183,9 +184,8 @@ public:
         Statement q(context.db, "SELECT CATALOGNUMBER FROM specimen WHERE COLLECTION_ID = ?");
         q.bind(1, qint64(context.collectionId));
         while (q.step()) stored_.insert(q.text(0));
-        for (const auto& c : collections()) {
-            if (c.id == context.collectionId) collection_ = QString::fromLatin1(c.name);
-        }
+        if (const Collection* c = collectionById(context.collectionId))
+            collection_ = QString::fromLatin1(c->title);
     }
     void checkRow(const FlowContext&, const FlowRow& row, FlowFindings& findings) override {
         if (stored_.isEmpty()) return;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "core/Collections.h"
 #include "localdb/Sqlite.h"
 #include "localdb/bdq/ValidationSchema.h"
 
@@ -154,14 +155,6 @@ QString specimenRecordTableSql() {
         .arg(QLatin1String(kSpecimenRecordTable), columns.join(u", "));
 }
 
-const std::vector<Collection>& collections() {
-    static const std::vector<Collection> list = {
-        {2, "Vascular plants"}, {3, "Sopp"}, {4, "Algae"},
-        {5, "Entomology"},      {6, "Lav"},  {7, "Mose"},
-    };
-    return list;
-}
-
 namespace {
 bool schemaExists(sqlite3* db) {
     Statement probe(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'schema_info'");
@@ -190,8 +183,8 @@ void createSchema(sqlite3* db) {
              " OPTIONAL TEXT, PROCESSED TEXT, PRIMARY KEY(TABLE_NAME, COLUMN_ID)) WITHOUT ROWID;");
         {
             Statement ins(db, "INSERT INTO collection VALUES(?, ?)");
-            for (const auto& c : collections()) {
-                ins.bind(1, qint64(c.id)).bind(2, QString::fromLatin1(c.name)).run();
+            for (const Collection& c : kCollections) {
+                ins.bind(1, qint64(c.id)).bind(2, QString::fromLatin1(c.title)).run();
             }
         }
         QStringList staging;

@@ -31,13 +31,6 @@ QString stagingTableColumn(const StagingColumn& column);
 // The columns of V_ECHO_DARWINCORE, in order.
 const QStringList& darwinCoreViewColumns();
 
-// Collection ids the schema knows (2 to 7) and their names.
-struct Collection {
-    int id;
-    const char* name;
-};
-const std::vector<Collection>& collections();
-
 // The index V_ECHO_DARWINCORE reads the validated rows in order by, so that opening the view
 // needs no sort.
 inline constexpr const char* kValidatedRowsOrderIndex =

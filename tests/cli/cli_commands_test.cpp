@@ -90,6 +90,9 @@ TEST_F(Cli, VersionAndHelp) {
     const Outcome help = run({QStringLiteral("--help")}, QString());
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains("KorviImport import FILE"));
+    EXPECT_TRUE(help.out.contains("\nCollections: vascular-plants (2), sopp (3), algae (4), "
+                                  "entomology (5), lav (6), mose (7).\n"))
+        << help.out.toStdString();
 }
 
 TEST_F(Cli, CheckCreatesTheDatabaseWritesTheLogAndPrintsIt) {

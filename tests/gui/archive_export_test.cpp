@@ -62,7 +62,7 @@ TEST_F(ArchiveExport, TheFileMenuWritesTheArchiveWithTheKeptLogon) {
     EXPECT_TRUE(file->actions().contains(w.mnuExportDarwinCoreArchive));
     EXPECT_TRUE(w.mnuExportDarwinCoreArchive->isEnabled());
 
-    w.OracleSession1 = KeptLogon{u"anna"_qs, u"pw"_qs, database};
+    w.workspace().keptLogon = KeptLogon{u"anna"_qs, u"pw"_qs, database};
     archiveChooser() = [&](QWidget*) {
         return std::optional<ArchiveChoice>(ArchiveChoice{5, zip});
     };
@@ -106,7 +106,7 @@ TEST_F(ArchiveExport, CancellingTheChoiceOrTheLogonWritesNothing) {
 
 TEST_F(ArchiveExport, AFileThatCannotBeWrittenIsReportedWithItsName) {
     Tfrmmain w;
-    w.OracleSession1 = KeptLogon{u"anna"_qs, u"pw"_qs, database};
+    w.workspace().keptLogon = KeptLogon{u"anna"_qs, u"pw"_qs, database};
     const QString bad = t.path(u"no such folder/out.zip"_qs);
     archiveChooser() = [&](QWidget*) {
         return std::optional<ArchiveChoice>(ArchiveChoice{5, bad});

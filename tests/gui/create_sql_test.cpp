@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 
@@ -80,11 +81,13 @@ int whileCreateSqlIsOpen(const std::function<void()>& command,
 TEST(CreateSqlWindow, OpensModallyWithItsFieldsButtonsSplitterAndEmptyGrid) {
     LoadedMainWindow w({{"Excel_row_ID", "Name"}, {"2", "x"}});
     TfrmDatabase_Connection* opened = nullptr;
+    QPointer<TfrmDatabase_Connection> tracked;
     const int seen = whileCreateSqlIsOpen(
         [&] { w.main.btnCreateSQL->click(); },
         [&](TfrmDatabase_Connection& window) {
             opened = &window;
-            EXPECT_EQ(frmDatabase_Connection.data(), &window);
+            tracked = &window;
+            EXPECT_EQ(window.parent(), &w.main) << "the main window's own window";
             EXPECT_TRUE(window.isModal());
             EXPECT_EQ(window.windowTitle(), "Database Connection");
             EXPECT_EQ(window.size(), QSize(1172, 660));
@@ -136,7 +139,7 @@ TEST(CreateSqlWindow, OpensModallyWithItsFieldsButtonsSplitterAndEmptyGrid) {
         });
     EXPECT_EQ(seen, 1);
     EXPECT_NE(opened, nullptr);
-    EXPECT_TRUE(frmDatabase_Connection.isNull());  // released after its modal run
+    EXPECT_TRUE(tracked.isNull());  // released after its modal run
     EXPECT_TRUE(readLog().isEmpty());              // opening writes nothing
 }
 

@@ -7,10 +7,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -129,7 +132,7 @@ protected:
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            TfrmDarwinCoreImport* w = frmDarwinCoreImport;
+            TfrmDarwinCoreImport* w = main->findChild<TfrmDarwinCoreImport*>();
             if (!w || !w->isVisible() || seen.shown) return;
             seen.shown = true;
             seen.frontTab = w->PageControl1->tabText(w->PageControl1->currentIndex());
@@ -148,7 +151,8 @@ protected:
         poll.start();
         press();
         poll.stop();
-        EXPECT_EQ(frmDarwinCoreImport, nullptr) << "the window is released";
+        EXPECT_EQ(main->findChild<TfrmDarwinCoreImport*>(), nullptr) << "the window is released";
+        EXPECT_EQ(main->workspace().session, nullptr) << "and its session with it";
         EXPECT_FALSE(main->pleaseWaitVisible());
         return seen;
     }
@@ -564,7 +568,7 @@ TEST_F(ImportWindow, AFailedCommitOrRollbackKeepsBothButtons) {
         answerLogon();
         bool enabled = false;
         runImport(main->btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
-            w.OracleSession1.session->disconnect();  // the connection is lost
+            main->workspace().session->disconnect();  // the connection is lost
             (commit ? w.btnCommit : w.btnRollback)->click();
             enabled = w.btnCommit->isEnabled() && w.btnRollback->isEnabled();
         });
@@ -618,7 +622,7 @@ TEST_F(ImportWindow, KeptLogonIsOfferedAcceptedAndRefused) {
     runImport(main->btnDarwinCoreImportEnto,
               [](TfrmDarwinCoreImport& w) { w.chkbKeepLogin->setChecked(true); });
     EXPECT_EQ(main->statusPanel(5), kUser + QLatin1Char('@') + database);
-    EXPECT_EQ(main->OracleSession1.LogonPassword, kPassword);
+    EXPECT_EQ(main->workspace().keptLogon.LogonPassword, kPassword);
     EXPECT_TRUE(t.prompt.shown.isEmpty());
 
     // Offered and accepted: no dialog, the box is ticked, the logon stays kept.
@@ -647,17 +651,80 @@ TEST_F(ImportWindow, KeptLogonIsOfferedAcceptedAndRefused) {
     EXPECT_EQ(dialogShown.size(), 1u);
     EXPECT_TRUE(dialogShown[0].password.isEmpty());
     EXPECT_EQ(main->statusPanel(5), QString());
-    EXPECT_FALSE(main->OracleSession1.exists());
+    EXPECT_FALSE(main->workspace().keptLogon.exists());
     t.prompt.shown.clear();
     answerLogon();
     runImport(main->btnDarwinCoreImportEnto);
     EXPECT_TRUE(t.prompt.shown.isEmpty());
 }
 
+// The double press: while the kept-logon question of one import is up, queued input presses
+// another import button, picks another import menu item and calls an import command directly.
+// Only the first import runs; its window and session are released, and the next import starts
+// at once without waiting for the database's write lock.
+TEST_F(ImportWindow, ASecondImportRequestedWhileOneRunsIsRefused) {
+    setCleanSheet(2);
+    main->workspace().keptLogon = {kUser, kPassword, database};
+    main->keptLogonChanged();
+    int asked = 0;
+    int windowsWhileAsked = -1;
+    bool commandsOffWhileAsked = false;
+    t.prompt.onShow = [&](const PromptRequest& request) {
+        if (!request.text.startsWith(QStringLiteral("Would you like to use ")) || asked++ > 0)
+            return;
+        // As a user presses quickly: the input waits in the queue and runs while the question
+        // is shown (a message box runs the event loop).
+        QPushButton* other = main->btnDarwinCoreImportAlgae;
+        const QPointF centre = QRectF(other->rect()).center();
+        QCoreApplication::postEvent(other, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                           other->mapToGlobal(centre),
+                                                           Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(other, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                           other->mapToGlobal(centre),
+                                                           Qt::LeftButton, Qt::NoButton, {}));
+        QMetaObject::invokeMethod(main->mnuDCIMose, &QAction::trigger, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            main.get(), [this] { main->btnDarwinCoreImportSoppClick(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            main.get(), [this] { main->btnCreateSQLClick(); }, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+        windowsWhileAsked = int(main->findChildren<QDialog*>().size());
+        commandsOffWhileAsked = !main->btnDarwinCoreImportAlgae->isEnabled() &&
+                                !main->mnuDCIMose->isEnabled() && !main->btnCreateSQL->isEnabled() &&
+                                !main->mnuCreateSQL->isEnabled() && main->importRunning();
+    };
+    t.prompt.answers = {PromptButton::Yes};
+    const Shown first = runImport(main->btnDarwinCoreImportEnto);
+    EXPECT_TRUE(first.shown);
+    EXPECT_EQ(asked, 1) << "one question, for one import";
+    EXPECT_EQ(windowsWhileAsked, 1) << "one import window only";
+    EXPECT_TRUE(commandsOffWhileAsked);
+    EXPECT_TRUE(dialogShown.empty());
+    EXPECT_FALSE(main->importRunning());
+    EXPECT_TRUE(main->btnDarwinCoreImportAlgae->isEnabled()) << "the commands are back";
+    EXPECT_TRUE(main->mnuDCIMose->isEnabled());
+    EXPECT_TRUE(main->btnCreateSQL->isEnabled());
+    EXPECT_TRUE(main->mnuCreateSQL->isEnabled());
+
+    // At once again: the first session's lock is gone, so nothing waits or fails.
+    t.prompt.onShow = nullptr;
+    t.prompt.shown.clear();
+    t.prompt.answers = {PromptButton::Yes};
+    QElapsedTimer took;
+    took.start();
+    const Shown second = runImport(main->btnDarwinCoreImportAlgae);
+    EXPECT_TRUE(second.shown) << t.prompt.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(took.elapsed(), 8000);
+    for (const QString& text : t.prompt.texts())
+        EXPECT_FALSE(text.contains(QStringLiteral("ORA-00054"))) << text.toStdString();
+    ASSERT_EQ(t.prompt.shown.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("temp_import_values")), 2);
+}
+
 TEST_F(ImportWindow, AKeptLogonThatFailsShowsTheErrorThenTheDialogPrefilled) {
     setCleanSheet(1);
-    main->OracleSession1 = {kUser, QStringLiteral("changed"), database};
-    main->setStatusPanel(5, kUser + QLatin1Char('@') + database);
+    main->workspace().keptLogon = {kUser, QStringLiteral("changed"), database};
+    main->keptLogonChanged();
     t.prompt.answers = {PromptButton::Yes};
     answerLogon();
     EXPECT_TRUE(runImport(main->btnDarwinCoreImportEnto).shown);
@@ -668,7 +735,7 @@ TEST_F(ImportWindow, AKeptLogonThatFailsShowsTheErrorThenTheDialogPrefilled) {
     ASSERT_EQ(t.prompt.shown.size(), 2);
     EXPECT_TRUE(t.prompt.shown[1].text.contains(QStringLiteral("ORA-01017")));
     // The kept logon still holds the earlier one until the box is toggled.
-    EXPECT_EQ(main->OracleSession1.LogonPassword, QStringLiteral("changed"));
+    EXPECT_EQ(main->workspace().keptLogon.LogonPassword, QStringLiteral("changed"));
 }
 
 TEST_F(ImportWindow, TheExecutionFlowFailingRollsBackAndStillShowsTheViews) {

@@ -75,15 +75,14 @@ protected:
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            if (Syntax_Converter) {
+            if (auto* open = w.findChild<TSyntax_Converter*>()) {
                 leftOpen = true;
-                Syntax_Converter->reject();
+                open->reject();
             }
         });
         watchdog.start(expectOpenAfter ? 300 : 10000);
         w.mnuOpenInputFile->trigger();
         EXPECT_EQ(leftOpen, expectOpenAfter);
-        EXPECT_EQ(Syntax_Converter, nullptr);
         EXPECT_EQ(w.findChild<TSyntax_Converter*>(), nullptr)
             << "the dialog is destroyed after use";
     }
@@ -99,7 +98,7 @@ private:
 TEST_F(SourceDialog, StartsAsDesigned) {
     test::TestEnvironment e;
     Tfrmmain w;
-    TSyntax_Converter d(&w);
+    TSyntax_Converter d(w, &w);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Importer"));
     EXPECT_EQ(d.size(), QSize(534, 313));
     const std::pair<const char*, const char*> radios[] = {
@@ -171,7 +170,7 @@ TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
 TEST_F(SourceDialog, EachRadioButtonChoosesItsSeparator) {
     test::TestEnvironment e;
     Tfrmmain w;
-    TSyntax_Converter d(&w);
+    TSyntax_Converter d(w, &w);
     const std::pair<QRadioButton*, QChar> cases[] = {
         {d.RadioButton2, u';'}, {d.RadioButton3, u','}, {d.RadioButton4, u':'},
         {d.RadioButton5, u'|'}, {d.RadioButton6, u'.'}, {d.RadioButton7, u'-'},
@@ -197,7 +196,7 @@ TEST_F(SourceDialog, ACustomSymbolIsUsedAndAnEmptyOneLoadsNothing) {
         d.RadioButton9->click();
         d.bbtnOpenOtherFiles->click();  // the box is empty: a message, nothing loaded
         step = 1;
-        EXPECT_EQ(Syntax_Converter, &d) << "the dialog stays open";
+        EXPECT_EQ(w.findChild<TSyntax_Converter*>(), &d) << "the dialog stays open";
         EXPECT_FALSE(w.edtExcelSheetCount->isEnabled());
         d.edtSymbolInput->setText(QStringLiteral("#"));
         d.bbtnOpenOtherFiles->click();
@@ -223,7 +222,7 @@ TEST_F(SourceDialog, CancellingTheChooserLeavesTheOpenButtonsOff) {
                       "First File is not selected. You have to select first file to proceed."));
         e.prompt.answers = {PromptButton::No, PromptButton::Yes};
         d.bbtnExit->click();  // No: stays
-        EXPECT_EQ(Syntax_Converter, &d);
+        EXPECT_EQ(w.findChild<TSyntax_Converter*>(), &d);
         d.bbtnExit->click();  // Yes: closes
     });
     EXPECT_EQ(e.prompt.texts(),
@@ -294,7 +293,7 @@ TEST_F(SourceDialog, LoadsTheFirstSheetOfAWorkbookFromTheMenu) {
     Tfrmmain w;
     const QString book = QStringLiteral(KORVI_FIXTURES "/workbooks/libreoffice_types.xlsx");
     open(w, book + QStringLiteral("  "), [](TSyntax_Converter& d) { d.bbtnOpenXLSFiles->click(); });
-    EXPECT_EQ(w.ExcelFileName, book);
+    EXPECT_EQ(w.workspace().fileName, book);
     InputTable& t = w.inputTable();
     ASSERT_EQ(t.rowCount(), 5);
     ASSERT_EQ(t.colCount(), 9);
@@ -351,7 +350,7 @@ TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, e.dir.path());
     Tfrmmain w;
     {
-        TSyntax_Converter d(&w);
+        TSyntax_Converter d(w, &w);
         EXPECT_EQ(d.rbtNumbersRegional->text(), QStringLiteral("regional settings"));
         EXPECT_EQ(d.rbtNumbersPoint->text(), QStringLiteral("a decimal point"));
         auto* label = d.findChild<QLabel*>(QStringLiteral("lblNumbersInText"));
@@ -370,7 +369,7 @@ TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
         EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Point);
     }
     {
-        TSyntax_Converter again(&w);
+        TSyntax_Converter again(w, &w);
         EXPECT_TRUE(again.rbtNumbersPoint->isChecked()) << "the next dialog shows the choice";
         again.rbtNumbersRegional->click();
         EXPECT_EQ(env().regional.decimalSeparator(), QChar(u','));

@@ -12,9 +12,10 @@
 #include <QVBoxLayout>
 #include <new>
 
-#include "app/MainWindow.h"
 #include "core/Environment.h"
 #include "core/Guard.h"
+#include "gui/MainView.h"
+#include "gui/Workspace.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "import/InputCheck.h"
@@ -24,8 +25,6 @@
 #include "import/gui/ResultModel.h"
 
 namespace korvi {
-
-TfrmDarwinCoreImport* frmDarwinCoreImport = nullptr;
 
 QString resultViewsTooLargeMessage() {
     return QStringLiteral(
@@ -49,7 +48,8 @@ std::function<bool(LogonFields&)>& TfrmDarwinCoreImport::logonDialog() {
     return dialog;
 }
 
-TfrmDarwinCoreImport::TfrmDarwinCoreImport(QWidget* parent) : QDialog(parent) {
+TfrmDarwinCoreImport::TfrmDarwinCoreImport(MainView& main, QWidget* parent)
+    : QDialog(parent), main_(main) {
     setObjectName(QStringLiteral("frmDarwinCoreImport"));
     setWindowTitle(QStringLiteral("Darwin core import"));
     setModal(true);
@@ -114,14 +114,15 @@ TfrmDarwinCoreImport::TfrmDarwinCoreImport(QWidget* parent) : QDialog(parent) {
 }
 
 TfrmDarwinCoreImport::~TfrmDarwinCoreImport() {
-    if (OracleSession1.session) {
+    std::unique_ptr<Session>& session = main_.workspace().session;
+    if (session) {
         try {
-            OracleSession1.session->disconnect();
+            session->disconnect();
         } catch (const std::exception&) {
             // The session is going away; what it held uncommitted is lost either way.
         }
     }
-    if (frmDarwinCoreImport == this) frmDarwinCoreImport = nullptr;
+    session.reset();
 }
 
 QWidget* TfrmDarwinCoreImport::makeTab(const QString& caption, const char* name, QTableView*& grid,
@@ -151,8 +152,14 @@ QWidget* TfrmDarwinCoreImport::makeTab(const QString& caption, const char* name,
 }
 
 Session& TfrmDarwinCoreImport::session() {
-    if (!OracleSession1.session) throw Error(QStringLiteral("Not logged on"));
-    return *OracleSession1.session;
+    Session* running = main_.workspace().session.get();
+    if (!running) throw Error(QStringLiteral("Not logged on"));
+    return *running;
+}
+
+bool TfrmDarwinCoreImport::Connected() const {
+    const Session* running = main_.workspace().session.get();
+    return running && running->connected();
 }
 
 void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
@@ -164,15 +171,17 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
     dstPartialErrorViewSecond = partialErrorSelect(schemaName_);
 
     // The kept logon.
-    if (frmmain->OracleSession1.exists()) {
+    Workspace& workspace = main_.workspace();
+    if (workspace.keptLogon.exists()) {
+        const KeptLogon& kept = workspace.keptLogon;
         const PromptButton answer =
-            showCustom(QStringLiteral("Would you like to use ") + frmmain->statusPanel(5) +
-                           QStringLiteral(" login?"),
+            showCustom(QStringLiteral("Would you like to use ") + kept.LogonUsername +
+                           QLatin1Char('@') + kept.LogonDatabase + QStringLiteral(" login?"),
                        {PromptButton::Yes, PromptButton::No});
         if (answer == PromptButton::Yes) {
-            OracleSession1.LogonUsername = frmmain->OracleSession1.LogonUsername;
-            OracleSession1.LogonPassword = frmmain->OracleSession1.LogonPassword;
-            OracleSession1.LogonDatabase = frmmain->OracleSession1.LogonDatabase;
+            OracleSession1.LogonUsername = kept.LogonUsername;
+            OracleSession1.LogonPassword = kept.LogonPassword;
+            OracleSession1.LogonDatabase = kept.LogonDatabase;
             chkbKeepLogin->setChecked(true);
         }
     }
@@ -181,16 +190,16 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
     LogonFields fields{OracleSession1.LogonUsername, OracleSession1.LogonPassword,
                        OracleSession1.LogonDatabase};
     LogonHistory history;
-    OracleSession1.session = logOnSession(fields, logonDialog(), createSession, &history);
+    workspace.session = logOnSession(fields, logonDialog(), createSession, &history);
     OracleSession1.LogonUsername = fields.user;
     OracleSession1.LogonPassword = fields.password;
     OracleSession1.LogonDatabase = fields.database;
-    if (!OracleSession1.Connected()) return;
+    if (!Connected()) return;
     KnownDatabases().remember(OracleSession1.LogonDatabase);
 
     StatusBar1Panel0->setText(OracleSession1.LogonUsername + QLatin1Char('@') +
                               OracleSession1.LogonDatabase + QStringLiteral("       "));
-    frmmain->setPleaseWaitVisible(true);
+    main_.setPleaseWaitVisible(true);
 
     ImportHooks hooks;
     hooks.checkInput = [this] { CheckInputFile(); };
@@ -200,14 +209,10 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
         btnRollback->setEnabled(false);
     };
     struct RestoreWaitText {
-        ~RestoreWaitText() {
-            if (frmmain && frmmain->pnlPleaseWait->text() != QLatin1String("Please wait...")) {
-                frmmain->pnlPleaseWait->setText(QStringLiteral("Please wait..."));
-                frmmain->pnlPleaseWait->resize(315, 81);
-            }
-        }
-    } restore;
-    runImport(session(), schemaName_, i_str_schema_name_main_id, frmmain->inputTable(), hooks);
+        MainView& main;
+        ~RestoreWaitText() { main.resetPleaseWaitText(); }
+    } restore{main_};
+    runImport(session(), schemaName_, i_str_schema_name_main_id, workspace.table, hooks);
     openViewsAndShow();
 }
 
@@ -216,25 +221,16 @@ void TfrmDarwinCoreImport::showStagingProgress(int sent, int total) {
         sinceProgress_.elapsed() < stagingProgressIntervalMs())
         return;
     sinceProgress_.start();
-    QLabel* panel = frmmain->pnlPleaseWait;
-    const QPoint centre = panel->geometry().center();
-    const QLocale& locale = env().regional.locale();
-    panel->setText(
-        QStringLiteral("Please wait...<br><span style=\"font-size:18px\">%1 of %2 rows</span>")
-            .arg(locale.toString(sent), locale.toString(total)));
-    panel->resize(315, 110);
-    panel->move(centre - QPoint(panel->width() / 2, panel->height() / 2));
-    // Paint the progress, but hold back the user's input: no second command may start now.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    main_.setPleaseWaitProgress(sent, total);
 }
 
 void TfrmDarwinCoreImport::CheckInputFile() {
     try {
         const Dataset metadata = session().select(dstMetaData);
-        checkInputFile(metadataRows(metadata), frmmain->inputTable());
+        checkInputFile(metadataRows(metadata), main_.workspace().table);
     } catch (const Error& e) {
         if (e.text() == QString::fromUtf16(kInputCheckStopMessage))
-            frmmain->setPleaseWaitVisible(false);
+            main_.setPleaseWaitVisible(false);
         throw;
     }
 }
@@ -260,9 +256,9 @@ void TfrmDarwinCoreImport::openViewsAndShow() {
         PageControl1->setCurrentWidget(tab == ResultTab::ValidatedData   ? TabSheetValidatedData
                                        : tab == ResultTab::CompleteError ? TabSheetCompleteError
                                                                          : TabSheetPartialError);
-        frmmain->setPleaseWaitVisible(false);
+        main_.setPleaseWaitVisible(false);
     } catch (const std::bad_alloc&) {
-        frmmain->setPleaseWaitVisible(false);
+        main_.setPleaseWaitVisible(false);
         recordProgress(session(), step::kEnd);
         showMessage(resultViewsTooLargeMessage());
     }
@@ -270,17 +266,15 @@ void TfrmDarwinCoreImport::openViewsAndShow() {
 }
 
 void TfrmDarwinCoreImport::KeepLogin() {
-    KeptLogon& kept = frmmain->OracleSession1;
+    KeptLogon& kept = main_.workspace().keptLogon;
     if (chkbKeepLogin->isChecked()) {
         kept.LogonUsername = OracleSession1.LogonUsername;
         kept.LogonPassword = OracleSession1.LogonPassword;
         kept.LogonDatabase = OracleSession1.LogonDatabase;
-        frmmain->setStatusPanel(
-            5, OracleSession1.LogonUsername + QLatin1Char('@') + OracleSession1.LogonDatabase);
     } else {
         kept = KeptLogon{};
-        frmmain->setStatusPanel(5, QString());
     }
+    main_.keptLogonChanged();
 }
 
 void TfrmDarwinCoreImport::chkbKeepLoginClick() {

@@ -17,25 +17,24 @@ class QTableView;
 
 namespace korvi {
 
+class MainView;
 class ResultModel;
 
-// The import window's session with the logon it was given.
+// The logon the import window was given; its session is the workspace's.
 struct ImportSession {
     QString LogonUsername;
     QString LogonPassword;
     QString LogonDatabase;
-    std::unique_ptr<Session> session;
-
-    bool Connected() const { return session && session->connected(); }
 };
 
 // The window of one import into one collection: FormShow logs on, checks and stages the loaded
 // sheet, runs the execution flow and shows the three result views; the user then commits or
-// rolls back. Created by OpenForm for one import and released after it.
+// rolls back. Created by OpenForm for one import and released after it, and with it the
+// workspace's session.
 class TfrmDarwinCoreImport final : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmDarwinCoreImport(QWidget* parent = nullptr);
+    explicit TfrmDarwinCoreImport(MainView& main, QWidget* parent = nullptr);
     ~TfrmDarwinCoreImport() override;
     Q_DISABLE_COPY_MOVE(TfrmDarwinCoreImport)
 
@@ -94,13 +93,12 @@ private:
     void openViewsAndShow();
     void showStagingProgress(int sent, int total);
     Session& session();
+    bool Connected() const;
 
+    MainView& main_;
     QString schemaName_;
     QElapsedTimer sinceProgress_;
 };
-
-// The window of the running import (null between imports).
-extern TfrmDarwinCoreImport* frmDarwinCoreImport;
 
 // The text of the out-of-memory notice of the result views.
 QString resultViewsTooLargeMessage();

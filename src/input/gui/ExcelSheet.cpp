@@ -1,92 +1,12 @@
 #include "input/gui/ExcelSheet.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QFontMetricsF>
-#include <QLabel>
-#include <QStyle>
-#include <QToolButton>
-#include <QtMath>
-#include <algorithm>
-#include <vector>
-
-#include "app/MainWindow.h"
-#include "app/StringGrid.h"
 #include "input/SheetReader.h"
 #include "input/workbook/Workbook.h"
 
 namespace korvi {
-namespace {
 
-// The main window's sheet controls as the sheet reader sees them.
-class MainSheetView final : public SheetView {
-public:
-    explicit MainSheetView(Tfrmmain& w)
-        : w_(w),
-          metrics_(w.stgReadControlsFile->font()),
-          advances_(kSimpleBelow, -1),
-          padding_(cellPadding(*w.stgReadControlsFile)) {}
-    InputTable& table() override { return w_.inputTable(); }
-    void processEvents() override { QCoreApplication::processEvents(); }
-    void enablePriorNext() override {
-        w_.ToolButtonPrior->setEnabled(true);
-        w_.ToolButtonNext->setEnabled(true);
-    }
-    void setMaxSheetCount(const QString& text) override { w_.LabelMaxSheetCount->setText(text); }
-    bool sheetNamesEmpty() const override { return w_.cmbExcelSheetName->count() == 0; }
-    void setSheetNames(const QStringList& names) override { w_.cmbExcelSheetName->addItems(names); }
-    void setSheetNameText(const QString& name) override {
-        QComboBox* box = w_.cmbExcelSheetName;
-        const int at = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (at >= 0)
-            box->setCurrentIndex(at);
-        else
-            box->setEditText(name);
-    }
-    void setRowTotals(const QString& text) override { w_.setStatusPanel(6, text); }
-    bool hideEmptyColumns() const override { return w_.chkbHideEmptyColumns->isChecked(); }
-    // The room a text takes in a cell: the sum of its characters' advances, as the platform
-    // measures a text, and the cell's own padding beyond the two pixels a grid cell keeps left of
-    // its text, so that a column of the widest text + 5 shows that text whole. Texts with
-    // control characters or characters beyond the Latin blocks (which may combine or be shaped)
-    // are measured whole.
-    int textWidth(QStringView text) const override {
-        if (text.isEmpty()) return 0;
-        qreal width = 0;
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < 0x20 || u >= kSimpleBelow)
-                return w_.stgReadControlsFile->textWidth(text) + padding_;
-            qreal& advance = advances_[u];
-            if (advance < 0) advance = metrics_.horizontalAdvance(c);
-            width += advance;
-        }
-        return qRound(width) + padding_;
-    }
-    int maxCharWidth() const override { return qCeil(metrics_.maxWidth()); }
-    void showTable() override { w_.stgReadControlsFile->setVisible(true); }
-
-private:
-    // The item view keeps a margin on both sides of a cell's text, and a grid line.
-    static int cellPadding(const QTableView& grid) {
-        const int margin =
-            grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
-        return std::max(0, 2 * margin + 1 - 2);
-    }
-
-    static constexpr char16_t kSimpleBelow = 0x0300;
-    Tfrmmain& w_;
-    QFontMetricsF metrics_;
-    mutable std::vector<qreal> advances_;
-    int padding_;
-};
-
-}  // namespace
-
-void ReadExcelSheet(int SheetNumber) {
-    MainSheetView view(*frmmain);
-    ReadExcelSheet(view, frmmain->ExcelFileName, SheetNumber, &openWorkbook);
+void ReadExcelSheet(SheetView& view, const QString& fileName, int SheetNumber) {
+    ReadExcelSheet(view, fileName, SheetNumber, &openWorkbook);
 }
 
 }  // namespace korvi

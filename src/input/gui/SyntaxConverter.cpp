@@ -16,19 +16,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/MainWindow.h"
-#include "app/StringGrid.h"
 #include "core/Environment.h"
 #include "core/Guard.h"
 #include "core/Prompt.h"
 #include "core/Trim.h"
+#include "gui/MainView.h"
+#include "gui/Workspace.h"
 #include "import/UserSettings.h"
 #include "input/DelimitedReader.h"
-#include "input/gui/ExcelSheet.h"
 
 namespace korvi {
-
-TSyntax_Converter* Syntax_Converter = nullptr;
 
 SourceFileChooser& sourceFileChooser() {
     static SourceFileChooser chooser = [](TSyntax_Converter& dialog) {
@@ -57,7 +54,8 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
-TSyntax_Converter::TSyntax_Converter(QWidget* parent) : QDialog(parent) {
+TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
+    : QDialog(parent), main_(main) {
     setObjectName(QStringLiteral("Syntax_Converter"));
     setWindowTitle(QStringLiteral("Importer"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -216,9 +214,7 @@ TSyntax_Converter::TSyntax_Converter(QWidget* parent) : QDialog(parent) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TSyntax_Converter::~TSyntax_Converter() {
-    if (Syntax_Converter == this) Syntax_Converter = nullptr;
-}
+TSyntax_Converter::~TSyntax_Converter() = default;
 
 void TSyntax_Converter::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -249,7 +245,7 @@ void TSyntax_Converter::BrowseSourceFile() {
     bbtnOpenOtherFiles->setEnabled(true);
     bbtnOpenXLSFiles->setEnabled(true);
     fileSelected_ = true;
-    if (frmmain) frmmain->edtExcelSheetCount->setText(QStringLiteral("1"));
+    main_.setSheetNumber(1);
 }
 
 void TSyntax_Converter::bbtnBrowseClick() {
@@ -296,11 +292,9 @@ void TSyntax_Converter::bbtnOpenOtherFilesClick() {
     setPleaseWaitVisible(true);
     try {
         // The source box is read as it stands, blanks included.
-        if (ReadDelimitedFile(frmmain->inputTable(), edtSourceFile->text(), *separator) ==
-            DelimitedResult::Loaded) {
-            frmmain->stgReadControlsFile->setVisible(true);
-            frmmain->enableLoadedCommands();
-        }
+        if (ReadDelimitedFile(main_.workspace().table, edtSourceFile->text(), *separator) ==
+            DelimitedResult::Loaded)
+            main_.showLoaded(false);
         // Also when the file could not be opened: the dialog closes.
         accept();
     } catch (...) {
@@ -311,23 +305,18 @@ void TSyntax_Converter::bbtnOpenOtherFilesClick() {
 }
 
 void TSyntax_Converter::bbtnOpenXLSFilesClick() {
-    frmmain->ExcelFileName = trimmed(edtSourceFile->text());
+    Workspace& workspace = main_.workspace();
+    workspace.fileName = trimmed(edtSourceFile->text());
     setPleaseWaitVisible(true);
-    if (frmmain->cmbExcelSheetName->count() > 0) frmmain->cmbExcelSheetName->clear();
-    bool ok = false;
-    const QString box = frmmain->edtExcelSheetCount->text();
-    const int sheet = box.trimmed().toInt(&ok, 10);
+    main_.clearSheetNames();
     try {
-        if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(box));
-        ReadExcelSheet(sheet);
+        main_.readSheet(workspace.sheetNumber);
     } catch (...) {
         // The dialog stays open for another try; the wait panel does not stay over it.
         setPleaseWaitVisible(false);
         throw;
     }
-    frmmain->enableLoadedCommands();
-    frmmain->ToolButtonPrior->setEnabled(true);
-    frmmain->ToolButtonNext->setEnabled(true);
+    main_.showLoaded(true);
     accept();
 }
 
@@ -352,11 +341,11 @@ void TSyntax_Converter::numbersInTextClick() {
 }
 
 void TSyntax_Converter::HideEmptyColumns() {
-    if (frmmain) frmmain->chkbHideEmptyColumns->setChecked(chkbHideEmptyColumns->isChecked());
+    main_.setHideEmptyColumns(chkbHideEmptyColumns->isChecked());
 }
 
 void TSyntax_Converter::HideEmptyColumnsFromMain() {
-    if (frmmain) chkbHideEmptyColumns->setChecked(frmmain->chkbHideEmptyColumns->isChecked());
+    chkbHideEmptyColumns->setChecked(main_.hideEmptyColumns());
 }
 
 }  // namespace korvi

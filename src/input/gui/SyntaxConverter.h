@@ -14,6 +14,7 @@ class QWidget;
 
 namespace korvi {
 
+class MainView;
 class TSyntax_Converter;
 
 // Runs the source dialog's file chooser and returns the chosen file's full name, or an empty text
@@ -22,12 +23,12 @@ using SourceFileChooser = std::function<QString(TSyntax_Converter& dialog)>;
 SourceFileChooser& sourceFileChooser();
 
 // The source dialog: picks the input file and reads it as a workbook ("&Open xls file") or as
-// delimited text with the chosen separator ("&Open Other file"). A fresh one for every use,
-// shown modally by the main window.
+// delimited text with the chosen separator ("&Open Other file") into the main window's workspace.
+// A fresh one for every use, shown modally by the main window.
 class TSyntax_Converter final : public QDialog {
     Q_OBJECT
 public:
-    explicit TSyntax_Converter(QWidget* parent = nullptr);
+    explicit TSyntax_Converter(MainView& main, QWidget* parent = nullptr);
     ~TSyntax_Converter() override;
     Q_DISABLE_COPY_MOVE(TSyntax_Converter)
 
@@ -84,11 +85,9 @@ private:
     void setPleaseWaitVisible(bool visible);
     void numbersInTextClick();
 
+    MainView& main_;
     bool fileSelected_ = false;
     bool activated_ = false;
 };
-
-// The dialog while it is shown; null otherwise.
-extern TSyntax_Converter* Syntax_Converter;
 
 }  // namespace korvi

@@ -7,13 +7,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/MainWindow.h"
 #include "core/Guard.h"
+#include "gui/MainView.h"
+#include "gui/Workspace.h"
 #include "sqltools/ScriptGenerator.h"
 
 namespace korvi {
-
-QPointer<TfrmDatabase_Connection> frmDatabase_Connection;
 
 namespace {
 
@@ -29,7 +28,7 @@ T* named(T* widget, const char* name) {
 
 }  // namespace
 
-TfrmDatabase_Connection::TfrmDatabase_Connection(Tfrmmain& main, QWidget* parent)
+TfrmDatabase_Connection::TfrmDatabase_Connection(MainView& main, QWidget* parent)
     : QDialog(parent), main_(main) {
     setObjectName(QStringLiteral("frmDatabase_Connection"));
     setWindowTitle(QStringLiteral("Database Connection"));
@@ -82,13 +81,13 @@ TfrmDatabase_Connection::TfrmDatabase_Connection(Tfrmmain& main, QWidget* parent
 }
 
 void TfrmDatabase_Connection::Button4Click() {
-    appendScriptAndShowLog(callScript(main_.inputTable(), Edit1->text(), Edit2->text(),
+    appendScriptAndShowLog(callScript(main_.workspace().table, Edit1->text(), Edit2->text(),
                                       main_.statusPanel(kDatePanel),
                                       main_.statusPanel(kTimePanel)));
 }
 
 void TfrmDatabase_Connection::Button5Click() {
-    appendScriptAndShowLog(packageScript(main_.inputTable(), Edit2->text(),
+    appendScriptAndShowLog(packageScript(main_.workspace().table, Edit2->text(),
                                          main_.statusPanel(kDatePanel),
                                          main_.statusPanel(kTimePanel)));
 }

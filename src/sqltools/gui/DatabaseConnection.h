@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 class QLabel;
 class QLineEdit;
@@ -12,16 +11,16 @@ class QWidget;
 
 namespace korvi {
 
-class Tfrmmain;
+class MainView;
 
-// "Database Connection": turns the main window's loaded sheet into PL/SQL text (a script of
+// "Database Connection": turns the workspace's loaded sheet into PL/SQL text (a script of
 // staging calls, or the source of a staging package), appends it to the error log and shows the
 // log. Nothing is sent to a database: the connection buttons stay disabled and the grid empty.
 // Created fresh for every use, so both fields start from their initial texts.
 class TfrmDatabase_Connection final : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmDatabase_Connection(Tfrmmain& main, QWidget* parent = nullptr);
+    explicit TfrmDatabase_Connection(MainView& main, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TfrmDatabase_Connection)
 
     // "Send SQL": the call script of every data row.
@@ -43,10 +42,7 @@ public:
     QTableView* DBGrid1 = nullptr;
 
 private:
-    Tfrmmain& main_;
+    MainView& main_;
 };
-
-// The window of the current Create SQL command; null when none is open.
-extern QPointer<TfrmDatabase_Connection> frmDatabase_Connection;
 
 }  // namespace korvi
