@@ -1,6 +1,8 @@
 #include "localdb/bdq/Conformance.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
 #include "core/Error.h"
@@ -23,6 +25,15 @@ int column(const QStringList& header, const QString& name, const QString& path) 
     const int i = header.indexOf(name);
     if (i < 0) throw Error(QStringLiteral("%1 has no column %2").arg(path, name));
     return i;
+}
+
+// An amendment's result is a JSON object of proposed values: the same pairs in any order agree.
+bool sameResult(const QString& got, const QString& expected) {
+    if (got == expected) return true;
+    if (!expected.startsWith(u'{') || !got.startsWith(u'{')) return false;
+    const QJsonDocument a = QJsonDocument::fromJson(got.toUtf8());
+    const QJsonDocument b = QJsonDocument::fromJson(expected.toUtf8());
+    return a.isObject() && b.isObject() && a.object() == b.object();
 }
 
 }  // namespace
@@ -92,7 +103,7 @@ ConformanceReport runConformance(const QString& path, const QHash<int, QString>&
         row.status = statusName(response.status);
         row.result = response.result;
         row.comment = response.comment;
-        row.agrees = row.status == row.expectedStatus && row.result == row.expectedResult;
+        row.agrees = row.status == row.expectedStatus && sameResult(row.result, row.expectedResult);
         row.exceptionReason = exceptions.value(row.lineNumber);
         seen.insert(row.lineNumber);
         ConformanceTally& tally = report.byLabel[test->label];

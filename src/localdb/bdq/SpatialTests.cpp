@@ -1,0 +1,7 @@
+#include "localdb/bdq/Bdq.h"
+
+namespace korvi::bdq {
+
+void addSpatialTests(QList<TestDefinition>&) {}
+
+}  // namespace korvi::bdq
