@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include "core/Error.h"
+#include "localdb/bdq/Borders.h"
 #include "localdb/bdq/Conformance.h"
 #include "localdb/bdq/Vocabularies.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
             args.size() > 2 ? args[2] : QStringLiteral(KORVI_BDQ_EXCEPTIONS));
         korvi::bdq::Context context;
         context.vocabularies = &korvi::bdq::Vocabularies::shipped();
+        context.borders = &korvi::bdq::Borders::shipped();
         context.today = QDate::currentDate();
         const auto report = korvi::bdq::runConformance(data, exceptions, context);
         out << korvi::bdq::formatConformance(report);

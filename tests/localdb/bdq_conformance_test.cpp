@@ -9,6 +9,7 @@
 
 #include "core/Error.h"
 #include "localdb/bdq/Bdq.h"
+#include "localdb/bdq/Borders.h"
 #include "localdb/bdq/Conformance.h"
 #include "localdb/bdq/Vocabularies.h"
 
@@ -23,6 +24,7 @@ const QString kExceptions =
 Context shippedContext() {
     Context c;
     c.vocabularies = &Vocabularies::shipped();
+    c.borders = &Borders::shipped();
     c.today = QDate::currentDate();
     return c;
 }

@@ -2,6 +2,7 @@
 
 #include "core/Trim.h"
 #include "localdb/Schema.h"
+#include "localdb/bdq/Borders.h"
 #include "localdb/bdq/FlowRegistration.h"
 
 namespace korvi::bdq {
@@ -76,6 +77,8 @@ void ValidationCheck::prepare(const localdb::FlowContext& context) {
     createValidationSchema(context.db);
     vocabularies_ = std::make_shared<const Vocabularies>(loadVocabularies(context.db));
     context_.vocabularies = vocabularies_.get();
+    // Read once per process and shared, read-only, by every check and thread.
+    context_.borders = &Borders::shipped();
     context_.today = context.today;
 
     const auto& columns = localdb::stagingColumns();
