@@ -115,7 +115,14 @@ for (const f of topojson.feature(countries, countries.objects.countries).feature
   byCode.get(code).push(...polygonsOf(f.geometry));
 }
 const countryFeatures = [...byCode.keys()].sort().map((name) => ({ name, polygons: byCode.get(name) }));
-const landPolygons = topojson.feature(land, land.objects.land).features.flatMap((f) => polygonsOf(f.geometry));
+// Natural Earth's land holds "Null Island", a square of 1 km at 0, 0 drawn to catch data
+// with zero coordinates; it is no land.
+const isNullIsland = (rings) =>
+  rings[0].every(([lon, lat]) => Math.abs(lon) < 0.01 && Math.abs(lat) < 0.01);
+const landPolygons = topojson
+  .feature(land, land.objects.land)
+  .features.flatMap((f) => polygonsOf(f.geometry))
+  .filter((rings) => !isNullIsland(rings));
 
 varint(2);
 const countryPoints = writeFeatures(countryFeatures);
