@@ -177,8 +177,14 @@ QString interpretVerbatimDate(QStringView text) {
     auto it = separator.globalMatch(t);
     while (it.hasNext()) {
         const auto m = it.next();
-        const auto first = parseOne(QStringView(t).left(m.capturedStart()), false);
+        const QStringView left = QStringView(t).left(m.capturedStart());
+        auto first = parseOne(left, false);
         const auto second = parseOne(QStringView(t).mid(m.capturedEnd()), true);
+        // A bare day before a full date shares its month: "1.-15.VII.1932".
+        static const QRegularExpression bareDay(QStringLiteral("^(\\d{1,2})\\.?$"));
+        if (const auto d = bareDay.match(left.trimmed().toString());
+            d.hasMatch() && second && second->day)
+            first = Parsed{0, second->month, d.captured(1).toInt()};
         if (!first || !second || !first->month) continue;
         Parsed a = *first;
         if (!a.year) a.year = second->year;

@@ -14,7 +14,7 @@ namespace korvi::bdq {
 // an unknown day written XX ("XX DEC 1932"), year-month-day with "/" or "." ("2021/10/28"),
 // year-day-month when the day is over 12 ("2021-28-10"), Chinese and Japanese dates
 // ("1932年3月5日"), decades ("1980s") and ranges of two such dates whose first leaves out what
-// it shares with the second ("9.ii-10.iii.2000").
+// it shares with the second ("9.ii-10.iii.2000", "1.-15.VII.1932").
 QString interpretVerbatimDate(QStringView text);
 
 }  // namespace korvi::bdq
