@@ -27,6 +27,7 @@ namespace {
 
 using namespace korvi;
 
+using bench::cpuSeconds;
 using bench::peakKib;
 
 class YesPrompt final : public Prompt {
@@ -290,6 +291,8 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer total;
     total.start();
+    const double cpuStart = cpuSeconds();
+    double flowCpuStart = 0, flowCpuEnd = 0;
     qint64 checkStart = 0, checkEnd = 0, stagingEnd = 0;
     ImportHooks hooks;
     hooks.checkInput = [&] {
@@ -298,13 +301,18 @@ int main(int argc, char** argv) {
         checkEnd = total.nsecsElapsed();
     };
     hooks.rowsStaged = [&](int sent, int all) {
-        if (sent == all) stagingEnd = total.nsecsElapsed();
+        if (sent == all) {
+            stagingEnd = total.nsecsElapsed();
+            flowCpuStart = cpuSeconds();
+        }
     };
     const bool flowOk = runImport(*session, schema, 5, table, hooks);
     const qint64 flowEnd = total.nsecsElapsed();
+    flowCpuEnd = cpuSeconds();
     ResultSets sets;
     openResultViews(*session, schema, sets);
     const qint64 viewsEnd = total.nsecsElapsed();
+    const double cpuEnd = cpuSeconds();
     session->rollback();
     // Which fields the schema's checks found wrong, so that the generated sheet can be kept clean.
     std::map<QString, int> byField;
@@ -329,5 +337,7 @@ int main(int argc, char** argv) {
         "peak_rss_kib=%ld\n",
         checkStart / 1e9, (checkEnd - checkStart) / 1e9, (stagingEnd - checkEnd) / 1e9,
         (flowEnd - stagingEnd) / 1e9, (viewsEnd - flowEnd) / 1e9, viewsEnd / 1e9, peakKib());
+    // CPU seconds of every thread: on a loaded machine a fairer clock than the wall.
+    std::printf("flow_cpu_s=%.3f total_cpu_s=%.3f\n", flowCpuEnd - flowCpuStart, cpuEnd - cpuStart);
     return 0;
 }

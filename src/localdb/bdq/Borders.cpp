@@ -36,7 +36,7 @@ constexpr int kSegmentsPerChunk = 8;
 // own features then follow from the borders crossed between it and that centre.
 constexpr double kCell = 0.25;
 constexpr int kColumns = int(360 / kCell), kRows = int(180 / kCell);
-constexpr std::int32_t kUnknown = -3, kSeveral = -2, kNone = -1;
+constexpr std::int32_t kUnknown = 0, kSeveral = -2, kNone = -1;
 // Off the grid of the polygons' vertices, so that no line from a cell's reference point meets
 // a vertex.
 constexpr double kOffsetX = 0.0000123457, kOffsetY = 0.0000087654;
@@ -172,21 +172,32 @@ struct Borders::Layer {
     std::vector<std::int32_t> holding(double lat, double lon) const {
         const int cx = std::clamp(int(std::floor((lon + 180) / kCell)), 0, kColumns - 1);
         const int cy = std::clamp(int(std::floor((lat + 90) / kCell)), 0, kRows - 1);
-        const Point ref(-180 + (cx + 0.5) * kCell + kOffsetX, -90 + (cy + 0.5) * kCell + kOffsetY);
+        const double x0 = -180 + cx * kCell, y0 = -90 + cy * kCell;
+        const Point ref(x0 + kCell / 2 + kOffsetX, y0 + kCell / 2 + kOffsetY);
         std::atomic<std::int32_t>& cell = cells[size_t(cy) * kColumns + size_t(cx)];
-        std::int32_t state = cell.load(std::memory_order_relaxed);
-        if (state == kUnknown) {
+        std::int32_t stored = cell.load(std::memory_order_relaxed);
+        if (stored == kUnknown) {
             // Any thread may find it; all find the same.
             const auto at = holdingByRay(ref);
-            state = at.empty() ? kNone : at.size() == 1 ? at[0] : kSeveral;
-            cell.store(state, std::memory_order_relaxed);
+            const std::int32_t state = at.empty() ? kNone : at.size() == 1 ? at[0] : kSeveral;
+            // A cell no border passes through answers for all its points at once.
+            const Box box(Point(x0, y0), Point(x0 + kCell, y0 + kCell));
+            const bool pure = tree.qbegin(bgi::intersects(box)) == tree.qend();
+            stored = encode(state, pure);
+            cell.store(stored, std::memory_order_relaxed);
         }
-        const Point p(lon, lat);
-        if (state == kSeveral) return holdingByRay(p);
+        const std::int32_t state = (stored >> 1) - 3;
+        if (state == kSeveral) return holdingByRay(Point(lon, lat));
         Toggles t;
         if (state >= 0) t.toggle(state);
-        cross(Segment(p, ref), t);
+        if (!(stored & 1)) cross(Segment(Point(lon, lat), ref), t);
         return t.set();
+    }
+
+    // A cell's state (a feature, kNone or kSeveral) and whether no border passes through it,
+    // as one number that is never kUnknown.
+    static std::int32_t encode(std::int32_t state, bool pure) {
+        return ((state + 3) << 1) | (pure ? 1 : 0);
     }
 
     // The features (all, or only `only`) whose borders pass within `metres` of the point.

@@ -98,10 +98,11 @@ Response coordinatesCountryCodeConsistent(const Record& r, const ParameterValues
         return internalPrerequisites(
             QStringLiteral("dwc:countryCode %1 has no borders in the bdqval:sourceAuthority")
                 .arg(code));
-    if (c.borders->nearCountry(code, at->lat, at->lon, metres))
-        return answer(true, QStringLiteral("The coordinates lie in or within %1 m of %2")
-                                .arg(metres)
-                                .arg(countryText(c, code)));
+    // (A constant comment: compliant rows are most rows, and nobody reads it.)
+    static const QString inCountry = QStringLiteral(
+        "The coordinates lie in the country of dwc:countryCode or within the buffer of its "
+        "border");
+    if (c.borders->nearCountry(code, at->lat, at->lon, metres)) return answer(true, inCountry);
     return answer(false, QStringLiteral("%1 lie %2, more than %3 m from dwc:countryCode %4")
                              .arg(where(r), placeOf(c, *at))
                              .arg(metres)
@@ -125,23 +126,22 @@ Response terrestrialMarine(const Record& r, const ParameterValues& p, const Cont
         return internalPrerequisites(QStringLiteral(
             "dwc:decimalLatitude or dwc:decimalLongitude is empty or not a coordinate in range"));
     // The taxon's biome would come from an online register; only the assumption is known here.
-    const QString assumption = p.value(kAssumption).toLower();
+    const QString assumption = p.value(kAssumption);
     const double metres = buffer(p);
-    if (assumption == u"nonmarine") {
-        if (c.borders->nearLand(at->lat, at->lon, metres))
-            return answer(true, QStringLiteral("The coordinates lie on land or within %1 m of it, "
-                                               "as a non-marine taxon's should")
-                                    .arg(metres));
+    if (assumption.compare(u"nonmarine", Qt::CaseInsensitive) == 0) {
+        static const QString onLand = QStringLiteral(
+            "The coordinates lie on land or within the buffer of it, as a non-marine taxon's "
+            "should");
+        if (c.borders->nearLand(at->lat, at->lon, metres)) return answer(true, onLand);
         return answer(false, QStringLiteral("%1 lie at sea, more than %2 m from land, for a "
                                             "taxon assumed to be non-marine")
                                  .arg(where(r))
                                  .arg(metres));
     }
-    if (assumption == u"marine") {
-        if (!c.borders->inland(at->lat, at->lon, metres))
-            return answer(true, QStringLiteral("The coordinates lie at sea or within %1 m of it, "
-                                               "as a marine taxon's should")
-                                    .arg(metres));
+    if (assumption.compare(u"marine", Qt::CaseInsensitive) == 0) {
+        static const QString atSea = QStringLiteral(
+            "The coordinates lie at sea or within the buffer of it, as a marine taxon's should");
+        if (!c.borders->inland(at->lat, at->lon, metres)) return answer(true, atSea);
         return answer(false, QStringLiteral("%1 lie on land, more than %2 m from the sea, for a "
                                             "taxon assumed to be marine")
                                  .arg(where(r))
