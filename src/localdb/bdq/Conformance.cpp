@@ -83,7 +83,9 @@ ConformanceReport runConformance(const QString& path, const QHash<int, QString>&
     QSet<int> seen;
     for (const QStringList& r : records) {
         if (r.size() < header.size()) continue;
-        const QString label = trimmed(r[cLabel]);
+        // A label may end in a no-break space in the BDQ material (AMENDMENT_DATEIDENTIFIED_
+        // STANDARDIZED does): labels are names, trimmed of any white space.
+        const QString label = r[cLabel].trimmed();
         const TestDefinition* test = findTest(label);
         if (!test) {
             ++report.notImplemented[label];

@@ -1006,7 +1006,9 @@ const QList<TestDefinition>& allTests() {
 }
 
 const TestDefinition* findTest(QStringView label) {
-    const QStringView wanted = trimmedView(label);
+    // Labels are names: any white space around them goes (the BDQ material has a label ending in
+    // a no-break space).
+    const QStringView wanted = label.trimmed();
     for (const TestDefinition& t : allTests()) {
         if (t.label == wanted) return &t;
         for (const QString& a : t.aliases)
