@@ -4,8 +4,9 @@
 //   bdq_conformance [validation-data.csv [exceptions.csv]]
 //
 // Without arguments it reads TG2_test_validation_data.csv from the BDQ data folder beside the
-// repository and the reviewed exceptions from tests/localdb/bdq_conformance_exceptions.csv. Exit code 0 when every row agrees or is a listed exception, 1 otherwise, 2 when
-// the files cannot be read.
+// repository and the reviewed exceptions from tests/localdb/bdq_conformance_exceptions.csv. Exit
+// code 0 when every row agrees or is a listed exception, 1 otherwise, 2 when the files cannot be
+// read.
 
 #include <QCoreApplication>
 #include <QDate>
