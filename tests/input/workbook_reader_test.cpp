@@ -367,6 +367,51 @@ TEST(WorkbookReader, OoxmlCellForms) {
     }
 }
 
+// Elements are known by namespace and local name: SpreadsheetML under any prefix (or the strict
+// namespace) counts, another vocabulary's element of the same local name does not, and a prefix
+// that nothing declares is damage.
+TEST(WorkbookReader, OoxmlElementsAreKnownByTheirNamespace) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    const std::string other = "xmlns:o=\"urn:example:other\"";
+    const std::string sst = "<x:sst xmlns:x=\"" + std::string(kMainNs) + "\" " + other +
+                            "><x:si><x:t>kept</x:t><o:t>other</o:t></x:si>"
+                            "<o:si><x:t>not a string</x:t></o:si></x:sst>";
+    const std::string sheet = "<x:sheetData xmlns:x=\"" + std::string(kMainNs) + "\" " + other +
+                              "><x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
+                              "<o:c r=\"B1\"><x:v>1</x:v></o:c><c r=\"C1\"><v>3</v></c>"
+                              "<c xmlns=\"urn:example:other\" r=\"D1\"><v>4</v></c></x:row>"
+                              "<row o:r=\"9\" r=\"2\"><c r=\"A2\"><v>5</v></c></row>"
+                              "<o:row r=\"3\"><c><v>6</v></c></o:row></x:sheetData>";
+    const QString path = dir.filePath("prefixed.xlsx");
+    writeXlsx(path, sheet, sst);
+    auto wb = openWorkbook(path);
+    const SheetBlock b = wb->readBlock(1, 3, 4);
+    EXPECT_EQ(describe(b, 1, 1), "T:kept");
+    EXPECT_EQ(describe(b, 1, 2), "");
+    EXPECT_EQ(describe(b, 1, 3), "N:3");
+    EXPECT_EQ(describe(b, 1, 4), "");
+    EXPECT_EQ(describe(b, 2, 1), "N:5");
+    // The o:row is no row: its cell continues row 2.
+    EXPECT_EQ(describe(b, 2, 2), "N:6");
+    EXPECT_EQ(wb->usedRange(1).lastRow, 2);
+
+    const std::string strictSheet =
+        "<sheetData xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><row r=\"1\"><c "
+        "r=\"A1\"><v>7</v></c></row></sheetData>";
+    writeXlsx(path, strictSheet);
+    EXPECT_EQ(describe(openWorkbook(path)->readBlock(1, 1, 1), 1, 1), "N:7");
+
+    writeXlsx(path, "<sheetData><row r=\"1\"><q:c r=\"A1\"><v>1</v></q:c></row></sheetData>");
+    try {
+        readAll(path);
+        ADD_FAILURE() << "read without an error";
+    } catch (const WorkbookError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("prefix \"q\" is not declared")))
+            << e.text().toStdString();
+    }
+}
+
 // Letters that do not compress well, so that a long run is no zip bomb.
 std::string noise(std::size_t size) {
     std::string s(size, 'a');
