@@ -84,8 +84,11 @@ private:
 void loadInput(const Options& options, InputTable& table) {
     if (!QFileInfo(options.file).isFile()) throw Error(QStringLiteral("cannot read %1: no such file").arg(options.file));
     if (!isWorkbookFile(options.file)) {
-        if (ReadDelimitedFile(table, options.file, options.separator) != DelimitedResult::Loaded)
+        DecodedAs decoded;
+        const TextEncoding encoding = encodingFromName(options.encoding).value_or(TextEncoding::Automatic);
+        if (ReadDelimitedFile(table, options.file, options.separator, encoding, &decoded) != DelimitedResult::Loaded)
             throw Error(QStringLiteral("cannot open %1").arg(options.file));
+        say(decodedNote(decoded));
     } else {
         int sheet = 1;
         if (!options.sheet.isEmpty()) {

@@ -29,6 +29,9 @@ TEST(CommandLine, ParsesEachCommand) {
     EXPECT_EQ(check.command, Command::Check);
     EXPECT_EQ(check.collectionId, 7);
     EXPECT_EQ(check.separator, QChar(u'\t'));
+    EXPECT_TRUE(check.encoding.isEmpty());
+    EXPECT_EQ(std::get<Options>(parseCommandLine(split("sql c.csv --encoding windows-1252"))).encoding,
+              QStringLiteral("windows-1252"));
 
     const Options sql = std::get<Options>(parseCommandLine(split("sql c.csv --schema S --procedure P.Q --package")));
     EXPECT_EQ(sql.command, Command::Sql);
@@ -57,6 +60,7 @@ TEST(CommandLine, RefusesBadArgumentsWithOneLine) {
         {"check x --collection 5 --database local --package", "unknown option '--package' for check (see --help)"},
         {"sql x --separator ab", "the separator must be one character or 'tab', not 'ab'"},
         {"sql x --schema", "option --schema needs a value"},
+        {"sql x --encoding latin1", "the encoding must be auto, utf-8, utf-16 or windows-1252, not 'latin1'"},
         {"sql x y", "more than one file given: 'y'"},
     };
     for (const Case& c : cases) {

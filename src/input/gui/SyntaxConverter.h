@@ -4,7 +4,10 @@
 #include <functional>
 #include <optional>
 
+#include "input/DelimitedReader.h"
+
 class QCheckBox;
+class QComboBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -49,6 +52,9 @@ public:
     // box is empty.
     std::optional<QChar> chosenSeparator() const;
 
+    // The encoding chosen for delimited text files (Automatic at start).
+    TextEncoding chosenEncoding() const;
+
     bool FileSelected() const { return fileSelected_; }
 
     QLabel* pnlTitle = nullptr;
@@ -64,6 +70,7 @@ public:
     QRadioButton* RadioButton9 = nullptr;  // the custom symbol
     QLineEdit* edtSymbolInput = nullptr;
     QCheckBox* chkbHideEmptyColumns = nullptr;
+    QComboBox* cmbEncoding = nullptr;
     QLineEdit* edtSourceFile = nullptr;
     QPushButton* bbtnBrowse = nullptr;
     QPushButton* bbtnOpenXLSFiles = nullptr;
