@@ -174,6 +174,16 @@ TEST(SheetReaderOnWorkbooks, DamagedFilesEndTheReadNamingTheFile) {
     }
 }
 
+TEST(SheetReaderOnWorkbooks, AHugeDateSerialBecomesItsNumbersText) {
+    TestEnvironment e;
+    View view;
+    read(view, fixture("date_huge_serial.xlsx"), 1);
+    const Rows got = contents(view.table_);
+    ASSERT_EQ(got.size(), 3u) << show(got, QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(got[1][2], QStringLiteral("-29") + QString(47, u'0'));
+    EXPECT_EQ(got[2][2], QStringLiteral("1") + QString(300, u'0'));
+}
+
 TEST(SheetReaderOnWorkbooks, NumbersKeepEveryDigitAndDatesCountFrom1904) {
     // One workbook counting from 1904, written by openpyxl, saved again by LibreOffice in three
     // formats, and given the x15:workbookPr of newer Excel (which has no date1904 of its own).
