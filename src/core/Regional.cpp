@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/CellEcho.h"
+
 namespace korvi {
 
 Regional Regional::system() {
@@ -299,11 +301,11 @@ std::optional<QDate> Regional::toDate(QStringView text, const QDate& today) cons
 }
 
 QString Regional::notAFloatMessage(const QString& text) {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    return QStringLiteral("'%1' is not a valid floating point value").arg(echoedCell(text));
 }
 
 QString Regional::notADateMessage(const QString& text) {
-    return QStringLiteral("'%1' is not a valid date").arg(text);
+    return QStringLiteral("'%1' is not a valid date").arg(echoedCell(text));
 }
 
 }  // namespace korvi

@@ -55,7 +55,7 @@ public:
     // two parts take the current year, years of one or two digits fall in 1950..2049.
     std::optional<QDate> toDate(QStringView text, const QDate& today) const;
 
-    // The conversions' failure texts.
+    // The conversions' failure texts; a long text is quoted as echoedCell quotes it.
     static QString notAFloatMessage(const QString& text);
     static QString notADateMessage(const QString& text);
 
