@@ -257,14 +257,16 @@ DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QC
     };
     const bool utf8Mark = startsWith({0xEF, 0xBB, 0xBF});
     const bool leMark = startsWith({0xFF, 0xFE}), beMark = startsWith({0xFE, 0xFF});
+    bool checkedUtf8 = false;  // the whole file is known to be valid UTF-8
     if (encoding == TextEncoding::Automatic) {
-        if (utf8Mark)
+        if (utf8Mark) {
             encoding = TextEncoding::Utf8;
-        else if (leMark || beMark)
+        } else if (leMark || beMark) {
             encoding = TextEncoding::Utf16;
-        else
-            encoding =
-                firstInvalidUtf8(data, length) < 0 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+        } else {
+            checkedUtf8 = firstInvalidUtf8(data, length) < 0;
+            encoding = checkedUtf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+        }
     }
     decoded.encoding = encoding;
 
@@ -297,7 +299,7 @@ DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QC
                 first += 3;
                 decoded.byteOrderMark = true;
             }
-            const qint64 bad = firstInvalidUtf8(first, end - first);
+            const qint64 bad = checkedUtf8 ? -1 : firstInvalidUtf8(first, end - first);
             if (bad >= 0) {
                 const qint64 line = 1 + qint64(std::count(first, first + bad, '\n'));
                 refuse(fileName, line,
