@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSysInfo>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -275,18 +277,31 @@ DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QC
         decoded.bigEndian = beMark;
         const qint64 skip = decoded.byteOrderMark ? 2 : 0;
         const qint64 whole = (length - skip) / 2 * 2;
-        QStringDecoder decoder(
-            beMark ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
-            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        const QString text = decoder.decode(QByteArrayView(data + skip, whole));
+        // Little-endian UTF-16 is already the table's own form on a little-endian machine: the
+        // file's bytes are read in place. Otherwise the decoder turns them into a text.
+        const unsigned char* units = data + skip;
+        const bool inPlace = !beMark && QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
+                             reinterpret_cast<std::uintptr_t>(units) % alignof(char16_t) == 0;
+        QString text;
+        if (!inPlace) {
+            QStringDecoder decoder(
+                beMark ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
+                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            text = decoder.decode(QByteArrayView(units, whole));
+            // The decoded text is all that is needed now: letting the file's bytes go keeps
+            // memory at the text and the table.
+            if (readBytes.isEmpty() && length > 0) file.unmap(const_cast<unsigned char*>(data));
+            readBytes = QByteArray();
+        }
+        const char16_t* first = inPlace ? reinterpret_cast<const char16_t*>(units)
+                                        : reinterpret_cast<const char16_t*>(text.utf16());
+        const char16_t* last = first + (inPlace ? whole / 2 : text.size());
         if (whole != length - skip) {
-            const qint64 line = 1 + text.count(u'\n');
+            const qint64 line = 1 + std::count(first, last, u'\n');
             refuse(
                 fileName, line,
                 QStringLiteral("is not UTF-16 text: line %1 ends in half a character").arg(line));
         }
-        const char16_t* first = reinterpret_cast<const char16_t*>(text.utf16());
-        const char16_t* last = first + text.size();
         checkGrid<char16_t>(first, last, std::u16string_view(&separator.unicode(), 1), fileName);
         fillTable(table, first, last, separator,
                   [](const char16_t* p, const char16_t* e) { return QStringView(p, e - p); });
