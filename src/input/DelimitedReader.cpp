@@ -14,6 +14,7 @@
 
 #include "core/Prompt.h"
 #include "core/Trim.h"
+#include "input/workbook/Workbook.h"
 
 namespace korvi {
 namespace {
@@ -250,6 +251,11 @@ DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QC
         length = readBytes.size();
     }
     const unsigned char* const end = data + length;
+    // Read as text, a workbook would be a grid of garbage (any bytes are Windows-1252).
+    if (beginsAsWorkbook(QByteArrayView(data, std::min<qint64>(length, 8))))
+        refuse(fileName, 1,
+               QStringLiteral("is a workbook (a zip package or an Excel file), not delimited text; "
+                              "open it with \"Open xls file\""));
 
     // The byte-order mark, when there is one, decides under Automatic; it is never text.
     DecodedAs decoded;

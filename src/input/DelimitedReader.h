@@ -70,8 +70,8 @@ inline constexpr int kDelimitedMaxCols = 16384;
 // given, receives what the file was read as.
 // When the file cannot be opened it shows "File not opened" (title "Error") and returns NotOpened
 // without touching the table. Throws DelimitedFileError, leaving the table as it was, when the
-// file is not valid in the encoding or holds more than kDelimitedMaxRows rows or
-// kDelimitedMaxCols fields in a line (checked before the table is touched), and Error when
+// file begins as a workbook does, is not valid in the encoding or holds more than kDelimitedMaxRows
+// rows or kDelimitedMaxCols fields in a line (checked before the table is touched), and Error when
 // reading fails.
 DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QChar separator,
                                   TextEncoding encoding = TextEncoding::Automatic,

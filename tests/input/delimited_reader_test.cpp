@@ -303,6 +303,10 @@ TEST(DelimitedReader, ReadsTheEncodingsSpreadsheetsWrite) {
     const Refused refused[] = {
         {"Windows-1252 under UTF-8", cp1252, TextEncoding::Utf8, "is not UTF-8 text: line 2"},
         {"UTF-16 under UTF-8", utf16(false, true), TextEncoding::Utf8, "is not UTF-8 text: line 1"},
+        {"a workbook under Automatic", QByteArray("PK\x03\x04\x14\x00\x06\x00rest", 12),
+         TextEncoding::Automatic, "is a workbook (a zip package or an Excel file), not delimited"},
+        {"a workbook under Windows-1252", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1xx", 10),
+         TextEncoding::Windows1252, "open it with \"Open xls file\""},
         {"UTF-16 cut in half a character", utf16(false, true).chopped(1), TextEncoding::Utf16,
          "is not UTF-16 text: line 2"},
     };

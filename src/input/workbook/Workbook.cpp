@@ -50,12 +50,15 @@ QByteArray headOf(const QString& fileName) {
 
 }  // namespace
 
+bool beginsAsWorkbook(QByteArrayView head) {
+    const QByteArray start = head.first(std::min<qsizetype>(head.size(), 8)).toByteArray();
+    return start.startsWith("PK\x03\x04") || start.startsWith("PK\x05\x06") ||
+           (start.size() == 8 && std::memcmp(start.constData(), kOle2, 8) == 0) ||
+           isOldBiffStart(start);
+}
+
 bool isWorkbookFile(const QString& fileName) {
-    if (hasWorkbookSuffix(fileName)) return true;
-    const QByteArray head = headOf(fileName);
-    return head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06") ||
-           (head.size() == 8 && std::memcmp(head.constData(), kOle2, 8) == 0) ||
-           isOldBiffStart(head);
+    return hasWorkbookSuffix(fileName) || beginsAsWorkbook(headOf(fileName));
 }
 
 std::unique_ptr<Workbook> openWorkbook(const QString& fileName) {

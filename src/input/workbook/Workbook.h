@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -51,5 +52,8 @@ std::unique_ptr<Workbook> openWorkbook(const QString& fileName);
 // workbook format's extension (.xlsx, .xlsm, .xls, .ods, ...), or it begins as a zip package, a
 // compound file or an Excel 2.x-4.0 workbook does.
 bool isWorkbookFile(const QString& fileName);
+// Whether a file's first bytes are those of a zip package, a compound file or an Excel 2.x-4.0
+// workbook.
+bool beginsAsWorkbook(QByteArrayView head);
 
 }  // namespace korvi
