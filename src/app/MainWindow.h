@@ -59,7 +59,7 @@ public:
     QString GetVersionInfo(const QString& sFileName) const;
 
     QString statusPanel(int index) const override;
-    void setStatusPanel(int index, const QString& text);
+    void setStatusPanel(int index, const QString& text) override;
     static constexpr int kStatusPanels = 7;
 
     void setPleaseWaitVisible(bool visible) override;

@@ -35,8 +35,9 @@ public:
 
     // Shows the workspace's kept logon in the status bar (or nothing when none is kept).
     virtual void keptLogonChanged() = 0;
-    // The whole text of a status bar panel (0..6).
+    // The whole text of a status bar panel (0..6), and setting it.
     virtual QString statusPanel(int index) const = 0;
+    virtual void setStatusPanel(int index, const QString& text) = 0;
 
 protected:
     ~MainView() = default;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/CellEcho.h"
 #include "core/Environment.h"
 #include "core/ErrorLog.h"
 #include "core/InputTable.h"
@@ -105,7 +106,7 @@ void checkValues(const InputTable& table,
                                 QStringLiteral(" column name ") + k.r->name +
                                 QStringLiteral(" has bigger length then ") +
                                 QString::number(k.maxLength) + QStringLiteral(". Value = ") +
-                                cell.toString() + kLineEnd);
+                                echoedCell(cell) + kLineEnd);
         }
         if (!value.isEmpty()) {
             QString failure;
@@ -216,7 +217,7 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
         if (matches[std::size_t(c)].empty()) {
             writeToLogFile(
                 QStringLiteral("This column is extra in Excle file for Darwin core import = ") +
-                headers[c] + kLineEnd);
+                echoedCell(headers[c]) + kLineEnd);
             error = true;
         }
     }
