@@ -9,6 +9,7 @@
 
 #include "app/MainWindow.h"
 #include "core/Version.h"
+#include "ui_AboutBox.h"
 
 namespace korvi {
 namespace {
@@ -40,58 +41,55 @@ QPixmap artwork() {
     p.setPen(QPen(QColor(0x3e, 0x27, 0x23), 3));
     for (int side : {-1, 1})
         for (int k = 0; k < 3; ++k)
-            p.drawLine(QPointF(150 + side * 18, 185 + k * 14), QPointF(150 + side * 36, 178 + k * 18));
+            p.drawLine(QPointF(150 + side * 18, 185 + k * 14),
+                       QPointF(150 + side * 36, 178 + k * 18));
 
     p.setPen(Qt::white);
     QFont title(QStringLiteral("Arial"));
     title.setPixelSize(52);
     title.setBold(true);
     p.setFont(title);
-    p.drawText(QRect(250, 90, 320, 70), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Importer"));
+    p.drawText(QRect(250, 90, 320, 70), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Importer"));
     QFont sub(QStringLiteral("Arial"));
     sub.setPixelSize(16);
     p.setFont(sub);
     p.drawText(QRect(252, 160, 320, 60), Qt::AlignLeft | Qt::TextWordWrap,
                QStringLiteral("Darwin Core import of natural-history collection records"));
-    p.drawText(QRect(320, 272, 96, 20), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Version"));
+    p.drawText(QRect(320, 272, 96, 20), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("Version"));
     return pixmap;
 }
 
 }  // namespace
 
-TfrmAboutBox::TfrmAboutBox(Tfrmmain& main, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("frmAboutBox"));
-    setWindowTitle(QStringLiteral("About"));
+TfrmAboutBox::TfrmAboutBox(Tfrmmain& main, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmAboutBox>()) {
+    ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowTitleHint);
-    setFixedSize(584, 353);
-    setModal(true);
-
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, 584, 353);
-    Image1->setPixmap(artwork());
-    Image1->installEventFilter(this);
-
-    lblVersion = new QLabel(this);
-    lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblVersion->move(416, 272);
+    ui->Image1->setPixmap(artwork());
+    ui->Image1->installEventFilter(this);
+    // Font sizes in pixels, which a form cannot state.
     QFont versionFont(QStringLiteral("Arial"));
     versionFont.setPixelSize(16);
-    lblVersion->setFont(versionFont);
-    QPalette palette = lblVersion->palette();
+    ui->lblVersion->setFont(versionFont);
+    QPalette palette = ui->lblVersion->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
-    lblVersion->setPalette(palette);
+    ui->lblVersion->setPalette(palette);
     FormCreate(main);
 }
 
+TfrmAboutBox::~TfrmAboutBox() = default;
+
 void TfrmAboutBox::FormCreate(Tfrmmain& main) {
-    lblVersion->setText(QLatin1Char(' ') + main.GetVersionInfo(programFilePath()) + QLatin1Char(' '));
-    lblVersion->adjustSize();
+    ui->lblVersion->setText(QLatin1Char(' ') + main.GetVersionInfo(programFilePath()) +
+                            QLatin1Char(' '));
+    ui->lblVersion->adjustSize();
 }
 
 bool TfrmAboutBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == ui->Image1 && event->type() == QEvent::MouseButtonRelease) {
         Image1Click();
         return true;
     }

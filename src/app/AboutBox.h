@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
-class QLabel;
+namespace Ui {
+class TfrmAboutBox;
+}
 
 namespace korvi {
 
@@ -14,10 +17,8 @@ class TfrmAboutBox final : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmAboutBox(Tfrmmain& main, QWidget* parent = nullptr);
+    ~TfrmAboutBox() override;
     Q_DISABLE_COPY_MOVE(TfrmAboutBox)
-
-    QLabel* Image1 = nullptr;
-    QLabel* lblVersion = nullptr;
 
     void Image1Click() { close(); }
 
@@ -26,6 +27,8 @@ protected:
 
 private:
     void FormCreate(Tfrmmain& main);
+
+    std::unique_ptr<Ui::TfrmAboutBox> ui;
 };
 
 }  // namespace korvi

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
-#include <QPointer>
 #include <QTimer>
 #include <functional>
 
@@ -128,7 +128,7 @@ TEST(CreateSqlWindow, OpensModallyWithItsFieldsButtonsSplitterAndEmptyGrid) {
             EXPECT_TRUE(grid->model() == nullptr || grid->model()->rowCount() == 0);
             // The panel's height follows the splitter.
             splitter->setSizes({250, 660 - 250});
-            EXPECT_EQ(window.Panel1->height(), 250);
+            EXPECT_EQ(window.findChild<QWidget*>("Panel1")->height(), 250);
 
             const QByteArray shots = qgetenv("KORVI_SCREENSHOT_DIR");
             if (!shots.isEmpty()) {
@@ -139,8 +139,8 @@ TEST(CreateSqlWindow, OpensModallyWithItsFieldsButtonsSplitterAndEmptyGrid) {
         });
     EXPECT_EQ(seen, 1);
     EXPECT_NE(opened, nullptr);
-    EXPECT_TRUE(tracked.isNull());  // released after its modal run
-    EXPECT_TRUE(readLog().isEmpty());              // opening writes nothing
+    EXPECT_TRUE(tracked.isNull());     // released after its modal run
+    EXPECT_TRUE(readLog().isEmpty());  // opening writes nothing
 }
 
 TEST(CreateSqlWindow, SendSqlFromTheMainWindowsButtonWritesTheCallScriptAndShowsTheLog) {
@@ -151,9 +151,10 @@ TEST(CreateSqlWindow, SendSqlFromTheMainWindowsButtonWritesTheCallScriptAndShows
     });
     ASSERT_EQ(w.main.statusPanel(2), "Date :- 26.05.2024");
     ASSERT_EQ(w.main.statusPanel(3), "Time :- 09:41:07");
-    const int seen =
-        whileCreateSqlIsOpen([&] { w.main.btnCreateSQL->click(); },
-                             [](TfrmDatabase_Connection& window) { window.Button4->click(); });
+    const int seen = whileCreateSqlIsOpen([&] { w.main.btnCreateSQL->click(); },
+                                          [](TfrmDatabase_Connection& window) {
+                                              window.findChild<QPushButton*>("Button4")->click();
+                                          });
     ASSERT_EQ(seen, 1);
     EXPECT_EQ(readLog(), golden("call_workbook.txt"));
     ASSERT_EQ(w.environment.shell.calls.size(), 1);
@@ -166,16 +167,16 @@ TEST(CreateSqlWindow, FieldsAreUsedAsTypedAndStartAfreshAtEveryOpening) {
     LoadedMainWindow w({{"Species"}, {"Picea abies"}, {""}});
     auto fromMenu = [&] { w.main.mnuCreateSQL->trigger(); };
     int seen = whileCreateSqlIsOpen(fromMenu, [](TfrmDatabase_Connection& window) {
-        window.Edit1->setText("");
-        window.Edit2->setText("LOADER.PUT_ROW");
-        window.Button4->click();
-        window.Button5->click();
+        window.findChild<QLineEdit*>("Edit1")->setText("");
+        window.findChild<QLineEdit*>("Edit2")->setText("LOADER.PUT_ROW");
+        window.findChild<QPushButton*>("Button4")->click();
+        window.findChild<QPushButton*>("Button5")->click();
     });
     seen += whileCreateSqlIsOpen(fromMenu, [](TfrmDatabase_Connection& window) {
-        EXPECT_EQ(window.Edit1->text(), "KORVI_DARWIN_CORE_IMPORT");
-        EXPECT_EQ(window.Edit2->text(), "PKG_IMPORT.INS_VALUES");
-        window.Button4->click();
-        window.Button5->click();
+        EXPECT_EQ(window.findChild<QLineEdit*>("Edit1")->text(), "KORVI_DARWIN_CORE_IMPORT");
+        EXPECT_EQ(window.findChild<QLineEdit*>("Edit2")->text(), "PKG_IMPORT.INS_VALUES");
+        window.findChild<QPushButton*>("Button4")->click();
+        window.findChild<QPushButton*>("Button5")->click();
     });
     EXPECT_EQ(seen, 2);
     EXPECT_EQ(readLog(), golden("call_one_column_changed_fields.txt") +
@@ -190,7 +191,7 @@ TEST(CreateSqlWindow, ALogThatCannotBeOpenedIsReportedAndTheWindowStaysUsable) {
     bool stillOpen = false;
     whileCreateSqlIsOpen([&] { w.main.btnCreateSQL->click(); },
                          [&](TfrmDatabase_Connection& window) {
-                             window.Button5->click();
+                             window.findChild<QPushButton*>("Button5")->click();
                              stillOpen = window.isVisible();
                          });
     EXPECT_TRUE(stillOpen);

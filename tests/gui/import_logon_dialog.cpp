@@ -30,13 +30,15 @@ TEST(LogonDialog, IsPrefilledAndHidesThePassword) {
     TfrmLogon dialog(
         {QStringLiteral("anna"), QStringLiteral("pw"), QStringLiteral("local:/data/x.db")},
         knownLogonDatabases(history), history);
-    EXPECT_EQ(dialog.edtUsername->text(), QStringLiteral("anna"));
-    EXPECT_EQ(dialog.edtPassword->text(), QStringLiteral("pw"));
-    EXPECT_EQ(dialog.edtPassword->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(dialog.cmbDatabase->currentText(), QStringLiteral("local:/data/x.db"));
-    ASSERT_GE(dialog.cmbDatabase->count(), 2);
-    EXPECT_EQ(dialog.cmbDatabase->itemText(0), QStringLiteral("local"));
-    EXPECT_NE(dialog.cmbDatabase->findText(QStringLiteral("prod.example")), -1);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("edtUsername")->text(), QStringLiteral("anna"));
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("edtPassword")->text(), QStringLiteral("pw"));
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("edtPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.findChild<QComboBox*>("cmbDatabase")->currentText(),
+              QStringLiteral("local:/data/x.db"));
+    ASSERT_GE(dialog.findChild<QComboBox*>("cmbDatabase")->count(), 2);
+    EXPECT_EQ(dialog.findChild<QComboBox*>("cmbDatabase")->itemText(0), QStringLiteral("local"));
+    EXPECT_NE(dialog.findChild<QComboBox*>("cmbDatabase")->findText(QStringLiteral("prod.example")),
+              -1);
 
     if (const QString dir = qEnvironmentVariable("KORVI_SCREENSHOT_DIR"); !dir.isEmpty()) {
         dialog.show();
@@ -45,8 +47,8 @@ TEST(LogonDialog, IsPrefilledAndHidesThePassword) {
     }
 
     // Picking an earlier logon fills user and database and asks for the password again.
-    dialog.cmbHistory->setCurrentIndex(1);
-    emit dialog.cmbHistory->activated(1);
+    dialog.findChild<QComboBox*>("cmbHistory")->setCurrentIndex(1);
+    emit dialog.findChild<QComboBox*>("cmbHistory")->activated(1);
     EXPECT_EQ(dialog.fields().user, QStringLiteral("bo"));
     EXPECT_EQ(dialog.fields().database, QStringLiteral("prod.example"));
     EXPECT_TRUE(dialog.fields().password.isEmpty());
@@ -59,8 +61,8 @@ TEST(LogonDialog, WithoutADatabaseOffersLocal) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        t.path(QStringLiteral("settings")));
     TfrmLogon dialog({}, knownLogonDatabases({}), {});
-    EXPECT_EQ(dialog.cmbDatabase->currentText(), QStringLiteral("local"));
-    EXPECT_FALSE(dialog.cmbHistory->isEnabled());
+    EXPECT_EQ(dialog.findChild<QComboBox*>("cmbDatabase")->currentText(), QStringLiteral("local"));
+    EXPECT_FALSE(dialog.findChild<QComboBox*>("cmbHistory")->isEnabled());
 }
 
 TEST(LogonDialog, AcceptingLogsOnAndKeepsUserAndDatabaseOnly) {
@@ -77,10 +79,10 @@ TEST(LogonDialog, AcceptingLogsOnAndKeepsUserAndDatabaseOnly) {
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<TfrmLogon*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        dialog->edtUsername->setText(QStringLiteral("anna"));
-        dialog->edtPassword->setText(password);
-        dialog->cmbDatabase->setCurrentText(database);
-        dialog->btnOK->click();
+        dialog->findChild<QLineEdit*>("edtUsername")->setText(QStringLiteral("anna"));
+        dialog->findChild<QLineEdit*>("edtPassword")->setText(password);
+        dialog->findChild<QComboBox*>("cmbDatabase")->setCurrentText(database);
+        dialog->findChild<QPushButton*>("btnOK")->click();
     });
     LogonFields fields;
     {
@@ -112,7 +114,7 @@ TEST(LogonDialog, CancellingGivesNoSession) {
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<TfrmLogon*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        dialog->btnCancel->click();
+        dialog->findChild<QPushButton*>("btnCancel")->click();
     });
     LogonFields fields;
     LogonHistory history;

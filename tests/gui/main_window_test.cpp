@@ -36,10 +36,10 @@ TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
     test::TestEnvironment environment;
     Tfrmmain w;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Importer"));
-    for (const char* name : {"btnDarwinCoreImportVascularPlant", "btnDarwinCoreImportEnto",
-                             "btnDarwinCoreImportAlgae", "btnDarwinCoreImportSopp",
-                             "btnDarwinCoreImportLav", "btnDarwinCoreImportMose", "btnCreateSQL",
-                             "edtExcelSheetCount", "ToolButtonPrior", "ToolButtonNext"}) {
+    for (const char* name :
+         {"btnDarwinCoreImportVascularPlant", "btnDarwinCoreImportEnto", "btnDarwinCoreImportAlgae",
+          "btnDarwinCoreImportSopp", "btnDarwinCoreImportLav", "btnDarwinCoreImportMose",
+          "btnCreateSQL", "edtExcelSheetCount", "ToolButtonPrior", "ToolButtonNext"}) {
         auto* widget = w.findChild<QWidget*>(QString::fromLatin1(name));
         ASSERT_NE(widget, nullptr) << name;
         EXPECT_FALSE(widget->isEnabled()) << name;
@@ -52,8 +52,8 @@ TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
     }
     for (const char* name : {"mnuOpenInputFile", "mnuExit", "mnuShowHelp", "mnuShowAbout"})
         EXPECT_TRUE(w.findChild<QAction*>(QString::fromLatin1(name))->isEnabled()) << name;
-    for (const char* name : {"cmbExcelSheetName", "ToolButtonOpenInputFile", "ToolButtonExit",
-                             "chkbHideEmptyColumns"})
+    for (const char* name :
+         {"cmbExcelSheetName", "ToolButtonOpenInputFile", "ToolButtonExit", "chkbHideEmptyColumns"})
         EXPECT_TRUE(w.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
     for (const char* name : {"Label5", "Label2", "LabelMaxSheetCount"})
         EXPECT_FALSE(w.findChild<QLabel*>(QString::fromLatin1(name))->isEnabled()) << name;
@@ -69,7 +69,8 @@ TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
     EXPECT_EQ(w.Timer1->interval(), 600000);
     EXPECT_TRUE(w.Timer1->isActive());
     for (int i = 0; i < Tfrmmain::kStatusPanels; ++i) EXPECT_EQ(w.statusPanel(i), QString()) << i;
-    for (QToolButton* b : {w.ToolButtonOpenInputFile, w.ToolButtonExit, w.ToolButtonPrior, w.ToolButtonNext})
+    for (QToolButton* b :
+         {w.ToolButtonOpenInputFile, w.ToolButtonExit, w.ToolButtonPrior, w.ToolButtonNext})
         EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
 }
 
@@ -99,12 +100,14 @@ TEST(MainWindow, StatusRefreshWritesTheFivePanelsFromTheClock) {
                           {QDate(2024, 5, 25), "Day :- Saturday"},
                           {QDate(2024, 5, 22), "Day :- Wednesday"}};
     for (const Case& c : cases) {
-        test::TestEnvironment environment(test::norwegianRegional(), QDateTime(c.date, QTime(9, 41, 7)));
+        test::TestEnvironment environment(test::norwegianRegional(),
+                                          QDateTime(c.date, QTime(9, 41, 7)));
         Tfrmmain w;
         activate(w);
         EXPECT_EQ(w.statusPanel(0), QStringLiteral(" Application:- gui_main_window_test"));
         EXPECT_EQ(w.statusPanel(1), QStringLiteral("Version:- 2.1.3.10"));
-        EXPECT_EQ(w.statusPanel(2), QStringLiteral("Date :- ") + c.date.toString(QStringLiteral("dd.MM.yyyy")));
+        EXPECT_EQ(w.statusPanel(2),
+                  QStringLiteral("Date :- ") + c.date.toString(QStringLiteral("dd.MM.yyyy")));
         EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 09:41:07"));
         EXPECT_EQ(w.statusPanel(4), QString::fromLatin1(c.weekday));
         EXPECT_EQ(w.statusPanel(5), QString());
@@ -113,7 +116,8 @@ TEST(MainWindow, StatusRefreshWritesTheFivePanelsFromTheClock) {
 }
 
 TEST(MainWindow, TimeStaysUntilTheNextActivationOrTick) {
-    test::TestEnvironment environment(test::usRegional(), QDateTime(QDate(2024, 5, 26), QTime(9, 41, 7)));
+    test::TestEnvironment environment(test::usRegional(),
+                                      QDateTime(QDate(2024, 5, 26), QTime(9, 41, 7)));
     Tfrmmain w;
     activate(w);
     EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 9:41:07 AM"));
@@ -169,23 +173,32 @@ TEST(MainWindow, AboutBoxShowsTheVersionWithABlankOnEachSideAndClosesOnAClick) {
     TfrmAboutBox about(w, &w);
     w.setAboutBox(&about);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
-    EXPECT_EQ(about.lblVersion->text(), QStringLiteral(" 2.1.3.10 "));
-    EXPECT_EQ(about.lblVersion->pos(), QPoint(416, 272));
+    auto* version = about.findChild<QLabel*>(QStringLiteral("lblVersion"));
+    auto* image = about.findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_NE(version, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(version->text(), QStringLiteral(" 2.1.3.10 "));
+    EXPECT_EQ(version->pos(), QPoint(416, 272));
     EXPECT_EQ(about.size(), QSize(584, 353));
     int shown = 0;
     QTimer::singleShot(0, &about, [&] {
         ++shown;
         EXPECT_TRUE(about.isVisible());
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton, {});
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton, {});
-        QApplication::sendEvent(about.Image1, &press);
-        QApplication::sendEvent(about.Image1, &release);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10),
+                          Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10),
+                            Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(image, &press);
+        QApplication::sendEvent(image, &release);
     });
     w.mnuShowAbout->trigger();  // modal; the click above ends it
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(about.isVisible());
     // The same box serves again.
-    QTimer::singleShot(0, &about, [&] { ++shown; about.close(); });
+    QTimer::singleShot(0, &about, [&] {
+        ++shown;
+        about.close();
+    });
     w.mnuShowAbout->trigger();
     EXPECT_EQ(shown, 2);
 }

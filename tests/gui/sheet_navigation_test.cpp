@@ -34,7 +34,9 @@ protected:
             QFile::copy(QStringLiteral(KORVI_FIXTURES "/workbooks/libreoffice_types.xlsx"), book));
         w.show();
         QApplication::setActiveWindow(&w);
-        openWith(book, [](TSyntax_Converter& d) { d.bbtnOpenXLSFiles->click(); });
+        openWith(book, [](TSyntax_Converter& d) {
+            d.findChild<QPushButton*>("bbtnOpenXLSFiles")->click();
+        });
         ASSERT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("1"));
         ASSERT_EQ(w.inputTable().cell(1, 0), QStringLiteral("Name"));
         e.prompt.shown.clear();
@@ -159,7 +161,9 @@ TEST_F(SheetNavigation, ATextFileLoadLeavesTheSheetControlsToTheWorkbook) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("a;b\n1;2\n");
     f.close();
-    openWith(csv, [](TSyntax_Converter& d) { d.bbtnOpenOtherFiles->click(); });
+    openWith(csv, [](TSyntax_Converter& d) {
+        d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click();
+    });
     EXPECT_EQ(w.inputTable().cell(0, 0), QStringLiteral("a"));
     EXPECT_EQ(w.cmbExcelSheetName->count(), 4);
     EXPECT_EQ(w.LabelMaxSheetCount->text(), QStringLiteral("4"));

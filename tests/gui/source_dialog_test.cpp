@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -105,7 +106,7 @@ TEST_F(SourceDialog, StartsAsDesigned) {
         {"RadioButton2", ";"}, {"RadioButton3", ","},   {"RadioButton4", ":"},
         {"RadioButton5", "|"}, {"RadioButton6", "."},   {"RadioButton7", "-"},
         {"RadioButton8", "_"}, {"RadioButton1", "Tab"}, {"RadioButton9", " "}};
-    QList<QRadioButton*> inPanel = d.Panel1->findChildren<QRadioButton*>();
+    QList<QRadioButton*> inPanel = d.findChild<QFrame*>("Panel1")->findChildren<QRadioButton*>();
     ASSERT_EQ(inPanel.size(), 9);
     for (int k = 0; k < 9; ++k) {
         auto* r = d.findChild<QRadioButton*>(QString::fromLatin1(radios[k].first));
@@ -116,23 +117,28 @@ TEST_F(SourceDialog, StartsAsDesigned) {
         EXPECT_EQ(r->palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
         EXPECT_EQ(r->isChecked(), k == 0);
     }
-    EXPECT_EQ(d.edtSymbolInput->maxLength(), 1);
-    EXPECT_EQ(d.chkbHideEmptyColumns->text(), QStringLiteral("Hide empty data columns"));
-    EXPECT_TRUE(d.chkbHideEmptyColumns->isChecked());
-    EXPECT_EQ(d.edtSourceFile->text(), QStringLiteral(" "));
-    EXPECT_EQ(d.bbtnBrowse->text(), QStringLiteral("&Browse"));
-    EXPECT_EQ(d.bbtnOpenXLSFiles->text(), QStringLiteral("&Open xls file"));
-    EXPECT_EQ(d.bbtnOpenOtherFiles->text(), QStringLiteral("&Open Other file"));
-    EXPECT_EQ(d.bbtnExit->text(), QStringLiteral("E&xit"));
-    EXPECT_FALSE(d.bbtnOpenXLSFiles->isEnabled());
-    EXPECT_FALSE(d.bbtnOpenOtherFiles->isEnabled());
-    EXPECT_EQ(d.bbtnOpenXLSFiles->property("hint").toString(), QStringLiteral("Active Error"));
-    EXPECT_EQ(d.pnlPleaseWait->text(), QStringLiteral("Please Wait..."));
-    EXPECT_TRUE(d.pnlPleaseWait->isHidden());
-    EXPECT_EQ(d.opdOpenFile->nameFilters(),
+    EXPECT_EQ(d.findChild<QLineEdit*>("edtSymbolInput")->maxLength(), 1);
+    EXPECT_EQ(d.findChild<QCheckBox*>("chkbHideEmptyColumns")->text(),
+              QStringLiteral("Hide empty data columns"));
+    EXPECT_TRUE(d.findChild<QCheckBox*>("chkbHideEmptyColumns")->isChecked());
+    EXPECT_EQ(d.findChild<QLineEdit*>("edtSourceFile")->text(), QStringLiteral(" "));
+    EXPECT_EQ(d.findChild<QPushButton*>("bbtnBrowse")->text(), QStringLiteral("&Browse"));
+    EXPECT_EQ(d.findChild<QPushButton*>("bbtnOpenXLSFiles")->text(),
+              QStringLiteral("&Open xls file"));
+    EXPECT_EQ(d.findChild<QPushButton*>("bbtnOpenOtherFiles")->text(),
+              QStringLiteral("&Open Other file"));
+    EXPECT_EQ(d.findChild<QPushButton*>("bbtnExit")->text(), QStringLiteral("E&xit"));
+    EXPECT_FALSE(d.findChild<QPushButton*>("bbtnOpenXLSFiles")->isEnabled());
+    EXPECT_FALSE(d.findChild<QPushButton*>("bbtnOpenOtherFiles")->isEnabled());
+    EXPECT_EQ(d.findChild<QPushButton*>("bbtnOpenXLSFiles")->property("hint").toString(),
+              QStringLiteral("Active Error"));
+    EXPECT_EQ(d.findChild<QLabel*>("pnlPleaseWait")->text(), QStringLiteral("Please Wait..."));
+    EXPECT_TRUE(d.findChild<QLabel*>("pnlPleaseWait")->isHidden());
+    EXPECT_EQ(d.findChild<QFileDialog*>("opdOpenFile")->nameFilters(),
               (QStringList{"All files (*.*)", "Excel files (*.xls *.xlsx *.xlsm *.ods)",
                            "CSV files (*.csv)", "Text files (*.txt)"}));
-    EXPECT_EQ(d.opdOpenFile->selectedNameFilter(), QStringLiteral("All files (*.*)"));
+    EXPECT_EQ(d.findChild<QFileDialog*>("opdOpenFile")->selectedNameFilter(),
+              QStringLiteral("All files (*.*)"));
 }
 
 TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
@@ -145,13 +151,13 @@ TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
         "catalogNumber, scientificName ,eventDate\nO-1,Picea abies,2024-05-26\n\nO-2,Pinus,\n");
     QString boxText;
     open(w, QStringLiteral("  ") + path + QStringLiteral(" "), [&](TSyntax_Converter& d) {
-        boxText = d.edtSourceFile->text();
-        EXPECT_TRUE(d.bbtnOpenOtherFiles->isEnabled());
-        EXPECT_TRUE(d.bbtnOpenXLSFiles->isEnabled());
+        boxText = d.findChild<QLineEdit*>("edtSourceFile")->text();
+        EXPECT_TRUE(d.findChild<QPushButton*>("bbtnOpenOtherFiles")->isEnabled());
+        EXPECT_TRUE(d.findChild<QPushButton*>("bbtnOpenXLSFiles")->isEnabled());
         EXPECT_TRUE(d.FileSelected());
         EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("1"));
-        d.RadioButton3->click();
-        d.bbtnOpenOtherFiles->click();
+        d.findChild<QRadioButton*>("RadioButton3")->click();
+        d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click();
     });
     EXPECT_EQ(chooserRuns, 1);
     EXPECT_EQ(boxText, path) << "the chosen name is trimmed";
@@ -172,17 +178,22 @@ TEST_F(SourceDialog, EachRadioButtonChoosesItsSeparator) {
     Tfrmmain w;
     TSyntax_Converter d(w, &w);
     const std::pair<QRadioButton*, QChar> cases[] = {
-        {d.RadioButton2, u';'}, {d.RadioButton3, u','}, {d.RadioButton4, u':'},
-        {d.RadioButton5, u'|'}, {d.RadioButton6, u'.'}, {d.RadioButton7, u'-'},
-        {d.RadioButton8, u'_'}, {d.RadioButton1, u'\t'}};
+        {d.findChild<QRadioButton*>("RadioButton2"), u';'},
+        {d.findChild<QRadioButton*>("RadioButton3"), u','},
+        {d.findChild<QRadioButton*>("RadioButton4"), u':'},
+        {d.findChild<QRadioButton*>("RadioButton5"), u'|'},
+        {d.findChild<QRadioButton*>("RadioButton6"), u'.'},
+        {d.findChild<QRadioButton*>("RadioButton7"), u'-'},
+        {d.findChild<QRadioButton*>("RadioButton8"), u'_'},
+        {d.findChild<QRadioButton*>("RadioButton1"), u'\t'}};
     for (const auto& [button, symbol] : cases) {
         button->click();
         EXPECT_EQ(d.chosenSeparator(), std::optional<QChar>(symbol))
             << button->objectName().toStdString();
     }
-    d.RadioButton9->click();
+    d.findChild<QRadioButton*>("RadioButton9")->click();
     EXPECT_EQ(d.chosenSeparator(), std::nullopt);
-    d.edtSymbolInput->setText(QStringLiteral("#"));
+    d.findChild<QLineEdit*>("edtSymbolInput")->setText(QStringLiteral("#"));
     EXPECT_EQ(d.chosenSeparator(), std::optional<QChar>(u'#'));
 }
 
@@ -193,13 +204,14 @@ TEST_F(SourceDialog, ACustomSymbolIsUsedAndAnEmptyOneLoadsNothing) {
     writeFile(path, "a#b\n1#2\n");
     int step = 0;
     open(w, path, [&](TSyntax_Converter& d) {
-        d.RadioButton9->click();
-        d.bbtnOpenOtherFiles->click();  // the box is empty: a message, nothing loaded
+        d.findChild<QRadioButton*>("RadioButton9")->click();
+        d.findChild<QPushButton*>("bbtnOpenOtherFiles")
+            ->click();  // the box is empty: a message, nothing loaded
         step = 1;
         EXPECT_EQ(w.findChild<TSyntax_Converter*>(), &d) << "the dialog stays open";
         EXPECT_FALSE(w.edtExcelSheetCount->isEnabled());
-        d.edtSymbolInput->setText(QStringLiteral("#"));
-        d.bbtnOpenOtherFiles->click();
+        d.findChild<QLineEdit*>("edtSymbolInput")->setText(QStringLiteral("#"));
+        d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click();
     });
     EXPECT_EQ(step, 1);
     EXPECT_EQ(e.prompt.texts(),
@@ -211,9 +223,9 @@ TEST_F(SourceDialog, CancellingTheChooserLeavesTheOpenButtonsOff) {
     test::TestEnvironment e;
     Tfrmmain w;
     open(w, QString(), [&](TSyntax_Converter& d) {
-        EXPECT_FALSE(d.bbtnOpenOtherFiles->isEnabled());
+        EXPECT_FALSE(d.findChild<QPushButton*>("bbtnOpenOtherFiles")->isEnabled());
         EXPECT_FALSE(d.FileSelected());
-        EXPECT_EQ(d.edtSourceFile->text(), QStringLiteral(" "));
+        EXPECT_EQ(d.findChild<QLineEdit*>("edtSourceFile")->text(), QStringLiteral(" "));
         d.bbtnOpenOtherFilesClick();  // the handler itself checks the choice
         ASSERT_EQ(e.prompt.shown.size(), 1);
         EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::Information);
@@ -221,9 +233,9 @@ TEST_F(SourceDialog, CancellingTheChooserLeavesTheOpenButtonsOff) {
                   QStringLiteral(
                       "First File is not selected. You have to select first file to proceed."));
         e.prompt.answers = {PromptButton::No, PromptButton::Yes};
-        d.bbtnExit->click();  // No: stays
+        d.findChild<QPushButton*>("bbtnExit")->click();  // No: stays
         EXPECT_EQ(w.findChild<TSyntax_Converter*>(), &d);
-        d.bbtnExit->click();  // Yes: closes
+        d.findChild<QPushButton*>("bbtnExit")->click();  // Yes: closes
     });
     EXPECT_EQ(e.prompt.texts(),
               (QStringList{"First File is not selected. You have to select first file to proceed.",
@@ -238,7 +250,7 @@ TEST_F(SourceDialog, AFileThatCannotBeOpenedClosesTheDialogAndChangesNothing) {
     test::TestEnvironment e;
     Tfrmmain w;
     open(w, e.path(QStringLiteral("gone.csv")),
-         [](TSyntax_Converter& d) { d.bbtnOpenOtherFiles->click(); });
+         [](TSyntax_Converter& d) { d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click(); });
     ASSERT_EQ(e.prompt.shown.size(), 1);
     EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::SystemError);
     EXPECT_EQ(e.prompt.shown[0].title, QStringLiteral("Error"));
@@ -256,9 +268,9 @@ TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedUnderUtf8AndTheDialogStaysOpen) 
     open(
         w, path,
         [&](TSyntax_Converter& d) {
-            d.cmbEncoding->setCurrentText(QStringLiteral("UTF-8"));
-            d.bbtnOpenOtherFiles->click();
-            waitHidden = d.pnlPleaseWait->isHidden();
+            d.findChild<QComboBox*>("cmbEncoding")->setCurrentText(QStringLiteral("UTF-8"));
+            d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click();
+            waitHidden = d.findChild<QLabel*>("pnlPleaseWait")->isHidden();
         },
         /*expectOpenAfter=*/true);
     EXPECT_TRUE(waitHidden);
@@ -280,11 +292,12 @@ TEST_F(SourceDialog, TheEncodingChoiceReadsWindows1252AndPanel6SaysWhatWasChosen
         SCOPED_TRACE(choice.toStdString());
         open(w, path, [&](TSyntax_Converter& d) {
             offered.clear();
-            for (int k = 0; k < d.cmbEncoding->count(); ++k)
-                offered.append(d.cmbEncoding->itemText(k));
-            EXPECT_EQ(d.cmbEncoding->currentText(), QStringLiteral("Automatic"));
-            d.cmbEncoding->setCurrentText(choice);
-            d.bbtnOpenOtherFiles->click();
+            for (int k = 0; k < d.findChild<QComboBox*>("cmbEncoding")->count(); ++k)
+                offered.append(d.findChild<QComboBox*>("cmbEncoding")->itemText(k));
+            EXPECT_EQ(d.findChild<QComboBox*>("cmbEncoding")->currentText(),
+                      QStringLiteral("Automatic"));
+            d.findChild<QComboBox*>("cmbEncoding")->setCurrentText(choice);
+            d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click();
         });
         EXPECT_EQ(contents(w.inputTable()),
                   (std::vector<QStringList>{{"sted", "land"}, {"Troms\u00f8", "Norge"}}));
@@ -305,13 +318,13 @@ TEST_F(SourceDialog, TheCheckBoxMirrorsTheMainWindows) {
     w.chkbHideEmptyColumns->setChecked(false);
     bool takenFromMain = true;
     open(w, QString(), [&](TSyntax_Converter& d) {
-        takenFromMain = d.chkbHideEmptyColumns->isChecked();
-        d.chkbHideEmptyColumns->click();
+        takenFromMain = d.findChild<QCheckBox*>("chkbHideEmptyColumns")->isChecked();
+        d.findChild<QCheckBox*>("chkbHideEmptyColumns")->click();
         EXPECT_TRUE(w.chkbHideEmptyColumns->isChecked()) << "a click copies to the main window";
         // A key released on the box copies its state too (the space bar toggles on release).
-        d.chkbHideEmptyColumns->setChecked(false);
+        d.findChild<QCheckBox*>("chkbHideEmptyColumns")->setChecked(false);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-        QCoreApplication::sendEvent(d.chkbHideEmptyColumns, &release);
+        QCoreApplication::sendEvent(d.findChild<QCheckBox*>("chkbHideEmptyColumns"), &release);
         EXPECT_FALSE(w.chkbHideEmptyColumns->isChecked());
         d.reject();
     });
@@ -322,7 +335,8 @@ TEST_F(SourceDialog, LoadsTheFirstSheetOfAWorkbookFromTheMenu) {
     test::TestEnvironment e;
     Tfrmmain w;
     const QString book = QStringLiteral(KORVI_FIXTURES "/workbooks/libreoffice_types.xlsx");
-    open(w, book + QStringLiteral("  "), [](TSyntax_Converter& d) { d.bbtnOpenXLSFiles->click(); });
+    open(w, book + QStringLiteral("  "),
+         [](TSyntax_Converter& d) { d.findChild<QPushButton*>("bbtnOpenXLSFiles")->click(); });
     EXPECT_EQ(w.workspace().fileName, book);
     InputTable& t = w.inputTable();
     ASSERT_EQ(t.rowCount(), 5);
@@ -362,8 +376,8 @@ TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
     open(
         w, book,
         [&](TSyntax_Converter& d) {
-            d.bbtnOpenXLSFiles->click();
-            waitHidden = d.pnlPleaseWait->isHidden();
+            d.findChild<QPushButton*>("bbtnOpenXLSFiles")->click();
+            waitHidden = d.findChild<QLabel*>("pnlPleaseWait")->isHidden();
         },
         /*expectOpenAfter=*/true);
     EXPECT_TRUE(waitHidden);
@@ -381,17 +395,19 @@ TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
     Tfrmmain w;
     {
         TSyntax_Converter d(w, &w);
-        EXPECT_EQ(d.rbtNumbersRegional->text(), QStringLiteral("regional settings"));
-        EXPECT_EQ(d.rbtNumbersPoint->text(), QStringLiteral("a decimal point"));
+        EXPECT_EQ(d.findChild<QRadioButton*>("rbtNumbersRegional")->text(),
+                  QStringLiteral("regional settings"));
+        EXPECT_EQ(d.findChild<QRadioButton*>("rbtNumbersPoint")->text(),
+                  QStringLiteral("a decimal point"));
         auto* label = d.findChild<QLabel*>(QStringLiteral("lblNumbersInText"));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), QStringLiteral("Numbers in text cells use:"));
-        EXPECT_TRUE(d.rbtNumbersRegional->isChecked());
+        EXPECT_TRUE(d.findChild<QRadioButton*>("rbtNumbersRegional")->isChecked());
         EXPECT_LE(d.layout()->minimumSize().height(), d.height())
             << "the row fits the fixed dialog";
         EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Regional);
 
-        d.rbtNumbersPoint->click();
+        d.findChild<QRadioButton*>("rbtNumbersPoint")->click();
         EXPECT_EQ(env().regional.decimalMark(), DecimalMark::Point);
         EXPECT_EQ(env().regional.toFloat(u"1.440694"), 1.440694);
         EXPECT_EQ(env().regional.toFloat(u"1,5"), std::nullopt);
@@ -400,8 +416,9 @@ TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
     }
     {
         TSyntax_Converter again(w, &w);
-        EXPECT_TRUE(again.rbtNumbersPoint->isChecked()) << "the next dialog shows the choice";
-        again.rbtNumbersRegional->click();
+        EXPECT_TRUE(again.findChild<QRadioButton*>("rbtNumbersPoint")->isChecked())
+            << "the next dialog shows the choice";
+        again.findChild<QRadioButton*>("rbtNumbersRegional")->click();
         EXPECT_EQ(env().regional.decimalSeparator(), QChar(u','));
         EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Regional);
     }

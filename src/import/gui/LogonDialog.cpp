@@ -3,72 +3,53 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "import/KnownDatabases.h"
+#include "ui_LogonDialog.h"
 
 namespace korvi {
 
 TfrmLogon::TfrmLogon(const LogonFields& fields, const QStringList& databases,
                      const QStringList& history, QWidget* parent)
-    : QDialog(parent) {
-    setObjectName(QStringLiteral("frmLogon"));
-    setWindowTitle(QStringLiteral("Logon"));
-    setModal(true);
-
-    auto* form = new QFormLayout;
-    cmbHistory = new QComboBox(this);
-    cmbHistory->setObjectName(QStringLiteral("cmbHistory"));
-    cmbHistory->addItem(QString());
-    cmbHistory->addItems(history);
-    cmbHistory->setEnabled(!history.isEmpty());
-    edtUsername = new QLineEdit(fields.user, this);
-    edtUsername->setObjectName(QStringLiteral("edtUsername"));
-    edtPassword = new QLineEdit(fields.password, this);
-    edtPassword->setObjectName(QStringLiteral("edtPassword"));
-    edtPassword->setEchoMode(QLineEdit::Password);
-    cmbDatabase = new QComboBox(this);
-    cmbDatabase->setObjectName(QStringLiteral("cmbDatabase"));
-    cmbDatabase->setEditable(true);
-    cmbDatabase->addItems(databases);
-    cmbDatabase->setCurrentText(
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmLogon>()) {
+    ui->setupUi(this);
+    ui->cmbHistory->addItem(QString());
+    ui->cmbHistory->addItems(history);
+    ui->cmbHistory->setEnabled(!history.isEmpty());
+    ui->edtUsername->setText(fields.user);
+    ui->edtPassword->setText(fields.password);
+    ui->cmbDatabase->addItems(databases);
+    ui->cmbDatabase->setCurrentText(
         fields.database.isEmpty() && !databases.isEmpty() ? databases.front() : fields.database);
-    form->addRow(QStringLiteral("&Earlier logons"), cmbHistory);
-    form->addRow(QStringLiteral("&Username"), edtUsername);
-    form->addRow(QStringLiteral("&Password"), edtPassword);
-    form->addRow(QStringLiteral("&Database"), cmbDatabase);
 
-    auto* buttons = new QDialogButtonBox(this);
-    btnOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(cmbHistory, &QComboBox::activated, this, &TfrmLogon::cmbHistoryChange);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
-    setMinimumWidth(360);
-    (fields.user.isEmpty() ? edtUsername : edtPassword)->setFocus();
+    QPushButton* ok = ui->buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    QPushButton* cancel =
+        ui->buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(ui->buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui->buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(ui->cmbHistory, &QComboBox::activated, this, &TfrmLogon::cmbHistoryChange);
+    (fields.user.isEmpty() ? ui->edtUsername : ui->edtPassword)->setFocus();
 }
+
+TfrmLogon::~TfrmLogon() = default;
 
 void TfrmLogon::cmbHistoryChange(int index) {
     if (index <= 0) return;
-    const LogonFields picked = LogonHistory::split(cmbHistory->itemText(index));
-    edtUsername->setText(picked.user);
-    cmbDatabase->setCurrentText(picked.database);
-    edtPassword->clear();
-    edtPassword->setFocus();
+    const LogonFields picked = LogonHistory::split(ui->cmbHistory->itemText(index));
+    ui->edtUsername->setText(picked.user);
+    ui->cmbDatabase->setCurrentText(picked.database);
+    ui->edtPassword->clear();
+    ui->edtPassword->setFocus();
 }
 
 LogonFields TfrmLogon::fields() const {
-    return {edtUsername->text(), edtPassword->text(), cmbDatabase->currentText().trimmed()};
+    return {ui->edtUsername->text(), ui->edtPassword->text(),
+            ui->cmbDatabase->currentText().trimmed()};
 }
 
 QStringList knownLogonDatabases(const QStringList& history) {

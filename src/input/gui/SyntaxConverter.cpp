@@ -1,11 +1,9 @@
 #include "input/gui/SyntaxConverter.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +12,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "core/Environment.h"
 #include "core/Guard.h"
@@ -24,83 +21,29 @@
 #include "gui/Workspace.h"
 #include "import/UserSettings.h"
 #include "input/DelimitedReader.h"
+#include "ui_SyntaxConverter.h"
 
 namespace korvi {
 
 SourceFileChooser& sourceFileChooser() {
     static SourceFileChooser chooser = [](TSyntax_Converter& dialog) {
-        if (dialog.opdOpenFile->exec() != QDialog::Accepted) return QString();
-        return dialog.opdOpenFile->selectedFiles().value(0);
+        return dialog.runFileChooser();
     };
     return chooser;
 }
 
-namespace {
-
-QRadioButton* makeRadio(QWidget* parent, QButtonGroup* group, const char* name,
-                        const QString& caption) {
-    auto* button = new QRadioButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    group->addButton(button);
-    return button;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setMinimumSize(120, 27);
-    return button;
-}
-
-}  // namespace
-
 TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
-    : QDialog(parent), main_(main) {
-    setObjectName(QStringLiteral("Syntax_Converter"));
-    setWindowTitle(QStringLiteral("Importer"));
+    : QDialog(parent), ui(std::make_unique<Ui::TSyntax_Converter>()), main_(main) {
+    ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setModal(true);
-    QFont base(QStringLiteral("Tahoma"));
-    base.setPointSize(8);
-    setFont(base);
-    setFixedSize(534, 313);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(8);
-
-    pnlTitle = new QLabel(QStringLiteral("Importer"), this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
+    // What a form cannot state: fonts in pixels, the separators' bold maroon, the choices' data.
     QFont titleFont(QStringLiteral("Arial"));
     titleFont.setPixelSize(16);
-    pnlTitle->setFont(titleFont);
-    pnlTitle->setAlignment(Qt::AlignCenter);
-    pnlTitle->setFrameShape(QFrame::Panel);
-    pnlTitle->setFrameShadow(QFrame::Raised);
-    pnlTitle->setMinimumHeight(36);
-    layout->addWidget(pnlTitle);
-
-    // The nine separators, one group; the custom-symbol box lies over the last one's caption.
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Raised);
-    Panel1 = panel;
-    auto* group = new QButtonGroup(panel);
-    auto* radios = new QHBoxLayout(panel);
-    radios->setContentsMargins(8, 6, 8, 6);
-    RadioButton2 = makeRadio(panel, group, "RadioButton2", QStringLiteral(";"));
-    RadioButton3 = makeRadio(panel, group, "RadioButton3", QStringLiteral(","));
-    RadioButton4 = makeRadio(panel, group, "RadioButton4", QStringLiteral(":"));
-    RadioButton5 = makeRadio(panel, group, "RadioButton5", QStringLiteral("|"));
-    RadioButton6 = makeRadio(panel, group, "RadioButton6", QStringLiteral("."));
-    RadioButton7 = makeRadio(panel, group, "RadioButton7", QStringLiteral("-"));
-    RadioButton8 = makeRadio(panel, group, "RadioButton8", QStringLiteral("_"));
-    RadioButton1 = makeRadio(panel, group, "RadioButton1", QStringLiteral("Tab"));
-    RadioButton9 = makeRadio(panel, group, "RadioButton9", QStringLiteral(" "));
-    for (QRadioButton* r : {RadioButton2, RadioButton3, RadioButton4, RadioButton5, RadioButton6,
-                            RadioButton7, RadioButton8, RadioButton1, RadioButton9}) {
+    ui->pnlTitle->setFont(titleFont);
+    for (QRadioButton* r :
+         {ui->RadioButton2, ui->RadioButton3, ui->RadioButton4, ui->RadioButton5, ui->RadioButton6,
+          ui->RadioButton7, ui->RadioButton8, ui->RadioButton1, ui->RadioButton9}) {
         QFont bold = r->font();
         bold.setBold(true);
         r->setFont(bold);
@@ -108,80 +51,23 @@ TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
         palette.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));  // maroon
         palette.setColor(QPalette::ButtonText, QColor(0x80, 0x00, 0x00));
         r->setPalette(palette);
-        radios->addWidget(r);
     }
-    RadioButton2->setChecked(true);
-    edtSymbolInput = new QLineEdit(panel);
-    edtSymbolInput->setObjectName(QStringLiteral("edtSymbolInput"));
-    edtSymbolInput->setMaxLength(1);
-    edtSymbolInput->setFixedWidth(24);
-    radios->addWidget(edtSymbolInput);
-    radios->addStretch(1);
-    layout->addWidget(panel);
-
-    chkbHideEmptyColumns = new QCheckBox(QStringLiteral("Hide empty data columns"), this);
-    chkbHideEmptyColumns->setObjectName(QStringLiteral("chkbHideEmptyColumns"));
-    chkbHideEmptyColumns->setChecked(true);
-    chkbHideEmptyColumns->installEventFilter(this);
-    // The check box and, beside it, the encoding of delimited text files.
-    auto* options = new QHBoxLayout;
-    options->addWidget(chkbHideEmptyColumns);
-    options->addStretch(1);
-    auto* encodingLabel = new QLabel(QStringLiteral("Text file encoding "), this);
-    options->addWidget(encodingLabel);
-    cmbEncoding = new QComboBox(this);
-    cmbEncoding->setObjectName(QStringLiteral("cmbEncoding"));
+    // Texts of blanks only, which a form does not keep.
+    ui->RadioButton9->setText(QStringLiteral(" "));
+    ui->edtSourceFile->setText(QStringLiteral(" "));
+    ui->RadioButton2->setChecked(true);
+    ui->chkbHideEmptyColumns->installEventFilter(this);
     for (const TextEncoding e : {TextEncoding::Automatic, TextEncoding::Utf8, TextEncoding::Utf16,
                                  TextEncoding::Windows1252})
-        cmbEncoding->addItem(encodingName(e), int(e));
-    encodingLabel->setBuddy(cmbEncoding);
-    options->addWidget(cmbEncoding);
-    layout->addLayout(options);
-
-    auto* numbers = new QHBoxLayout;
-    auto* numbersLabel = new QLabel(QStringLiteral("Numbers in text cells use:"), this);
-    numbersLabel->setObjectName(QStringLiteral("lblNumbersInText"));
-    numbers->addWidget(numbersLabel);
-    auto* numbersGroup = new QButtonGroup(this);
-    rbtNumbersRegional =
-        makeRadio(this, numbersGroup, "rbtNumbersRegional", QStringLiteral("regional settings"));
-    rbtNumbersPoint =
-        makeRadio(this, numbersGroup, "rbtNumbersPoint", QStringLiteral("a decimal point"));
-    (env().regional.decimalMark() == DecimalMark::Point ? rbtNumbersPoint : rbtNumbersRegional)
+        ui->cmbEncoding->addItem(encodingName(e), int(e));
+    (env().regional.decimalMark() == DecimalMark::Point ? ui->rbtNumbersPoint
+                                                        : ui->rbtNumbersRegional)
         ->setChecked(true);
-    numbers->addWidget(rbtNumbersRegional);
-    numbers->addWidget(rbtNumbersPoint);
-    numbers->addStretch(1);
-    layout->addLayout(numbers);
-
-    auto* source = new QHBoxLayout;
-    auto* sourceLabel = new QLabel(QStringLiteral("Select Source  "), this);
-    sourceLabel->setObjectName(QStringLiteral("Label1"));
-    source->addWidget(sourceLabel);
-    edtSourceFile = new QLineEdit(QStringLiteral(" "), this);
-    edtSourceFile->setObjectName(QStringLiteral("edtSourceFile"));
-    source->addWidget(edtSourceFile, 1);
-    bbtnBrowse = makeButton(this, "bbtnBrowse", QStringLiteral("&Browse"));
-    bbtnBrowse->setMinimumWidth(90);
-    source->addWidget(bbtnBrowse);
-    layout->addLayout(source);
-    layout->addStretch(1);
-
-    auto* buttons = new QHBoxLayout;
-    bbtnOpenXLSFiles = makeButton(this, "bbtnOpenXLSFiles", QStringLiteral("&Open xls file"));
-    bbtnOpenOtherFiles = makeButton(this, "bbtnOpenOtherFiles", QStringLiteral("&Open Other file"));
-    bbtnExit = makeButton(this, "bbtnExit", QStringLiteral("E&xit"));
-    for (QPushButton* b : {bbtnOpenXLSFiles, bbtnOpenOtherFiles}) {
+    for (QPushButton* b : {ui->bbtnOpenXLSFiles, ui->bbtnOpenOtherFiles}) {
         b->setEnabled(false);
         // Hints are kept with the controls; the dialog shows no tool tips.
         b->setProperty("hint", QStringLiteral("Active Error"));
     }
-    buttons->addStretch(1);
-    buttons->addWidget(bbtnOpenXLSFiles);
-    buttons->addWidget(bbtnOpenOtherFiles);
-    buttons->addWidget(bbtnExit);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
 
     pnlPleaseWait = new QLabel(QStringLiteral("Please Wait..."), this);
     pnlPleaseWait->setObjectName(QStringLiteral("pnlPleaseWait"));
@@ -212,15 +98,16 @@ TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
     auto guarded = [this](void (TSyntax_Converter::*handler)()) {
         return [this, handler] { runHandler([this, handler] { (this->*handler)(); }); };
     };
-    connect(bbtnBrowse, &QPushButton::clicked, this, guarded(&TSyntax_Converter::bbtnBrowseClick));
-    connect(bbtnOpenOtherFiles, &QPushButton::clicked, this,
+    connect(ui->bbtnBrowse, &QPushButton::clicked, this,
+            guarded(&TSyntax_Converter::bbtnBrowseClick));
+    connect(ui->bbtnOpenOtherFiles, &QPushButton::clicked, this,
             guarded(&TSyntax_Converter::bbtnOpenOtherFilesClick));
-    connect(bbtnOpenXLSFiles, &QPushButton::clicked, this,
+    connect(ui->bbtnOpenXLSFiles, &QPushButton::clicked, this,
             guarded(&TSyntax_Converter::bbtnOpenXLSFilesClick));
-    connect(bbtnExit, &QPushButton::clicked, this, guarded(&TSyntax_Converter::bbtnExitClick));
-    connect(chkbHideEmptyColumns, &QCheckBox::clicked, this,
+    connect(ui->bbtnExit, &QPushButton::clicked, this, guarded(&TSyntax_Converter::bbtnExitClick));
+    connect(ui->chkbHideEmptyColumns, &QCheckBox::clicked, this,
             guarded(&TSyntax_Converter::chkbHideEmptyColumnsClick));
-    for (QRadioButton* r : {rbtNumbersRegional, rbtNumbersPoint})
+    for (QRadioButton* r : {ui->rbtNumbersRegional, ui->rbtNumbersPoint})
         connect(r, &QRadioButton::clicked, this, guarded(&TSyntax_Converter::numbersInTextClick));
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -228,6 +115,11 @@ TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
 }
 
 TSyntax_Converter::~TSyntax_Converter() = default;
+
+QString TSyntax_Converter::runFileChooser() {
+    if (opdOpenFile->exec() != QDialog::Accepted) return QString();
+    return opdOpenFile->selectedFiles().value(0);
+}
 
 void TSyntax_Converter::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -240,7 +132,7 @@ void TSyntax_Converter::showEvent(QShowEvent* event) {
 }
 
 bool TSyntax_Converter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == chkbHideEmptyColumns && event->type() == QEvent::KeyRelease)
+    if (watched == ui->chkbHideEmptyColumns && event->type() == QEvent::KeyRelease)
         runHandler([this] { chkbHideEmptyColumnsKeyUp(); });
     return QDialog::eventFilter(watched, event);
 }
@@ -254,9 +146,9 @@ void TSyntax_Converter::FormActivate() {
 void TSyntax_Converter::BrowseSourceFile() {
     const QString chosen = sourceFileChooser()(*this);
     if (chosen.isEmpty()) return;
-    edtSourceFile->setText(trimmed(chosen));
-    bbtnOpenOtherFiles->setEnabled(true);
-    bbtnOpenXLSFiles->setEnabled(true);
+    ui->edtSourceFile->setText(trimmed(chosen));
+    ui->bbtnOpenOtherFiles->setEnabled(true);
+    ui->bbtnOpenXLSFiles->setEnabled(true);
     fileSelected_ = true;
     main_.setSheetNumber(1);
 }
@@ -268,20 +160,21 @@ void TSyntax_Converter::bbtnBrowseClick() {
 std::optional<QChar> TSyntax_Converter::chosenSeparator() const {
     QChar separator = u';';
     const std::pair<QRadioButton*, QChar> fixed[] = {
-        {RadioButton2, u';'}, {RadioButton3, u','}, {RadioButton4, u':'}, {RadioButton5, u'|'},
-        {RadioButton6, u'.'}, {RadioButton7, u'-'}, {RadioButton8, u'_'}};
+        {ui->RadioButton2, u';'}, {ui->RadioButton3, u','}, {ui->RadioButton4, u':'},
+        {ui->RadioButton5, u'|'}, {ui->RadioButton6, u'.'}, {ui->RadioButton7, u'-'},
+        {ui->RadioButton8, u'_'}};
     for (const auto& [button, symbol] : fixed)
         if (button->isChecked()) separator = symbol;
-    if (RadioButton9->isChecked()) {
-        if (edtSymbolInput->text().isEmpty()) return std::nullopt;
-        separator = edtSymbolInput->text().at(0);
+    if (ui->RadioButton9->isChecked()) {
+        if (ui->edtSymbolInput->text().isEmpty()) return std::nullopt;
+        separator = ui->edtSymbolInput->text().at(0);
     }
-    if (RadioButton1->isChecked()) separator = u'\t';
+    if (ui->RadioButton1->isChecked()) separator = u'\t';
     return separator;
 }
 
 TextEncoding TSyntax_Converter::chosenEncoding() const {
-    return TextEncoding(cmbEncoding->currentData().toInt());
+    return TextEncoding(ui->cmbEncoding->currentData().toInt());
 }
 
 void TSyntax_Converter::setPleaseWaitVisible(bool visible) {
@@ -295,7 +188,7 @@ void TSyntax_Converter::bbtnOpenOtherFilesClick() {
         showInformation(
             QStringLiteral("First File is not selected. You have to select first file to proceed."),
             {PromptButton::Ok});
-        bbtnBrowse->setFocus();
+        ui->bbtnBrowse->setFocus();
         return;
     }
     const std::optional<QChar> separator = chosenSeparator();
@@ -303,14 +196,14 @@ void TSyntax_Converter::bbtnOpenOtherFilesClick() {
         showInformation(
             QStringLiteral("Type the separator symbol in the box beside the last option first."),
             {PromptButton::Ok});
-        edtSymbolInput->setFocus();
+        ui->edtSymbolInput->setFocus();
         return;
     }
     setPleaseWaitVisible(true);
     try {
         // The source box is read as it stands, blanks included.
         DecodedAs decoded;
-        if (ReadDelimitedFile(main_.workspace().table, edtSourceFile->text(), *separator,
+        if (ReadDelimitedFile(main_.workspace().table, ui->edtSourceFile->text(), *separator,
                               chosenEncoding(), &decoded) == DelimitedResult::Loaded) {
             main_.showLoaded(false);
             // Panel 6 says what the text was read as (Automatic's choice most of all).
@@ -327,7 +220,7 @@ void TSyntax_Converter::bbtnOpenOtherFilesClick() {
 
 void TSyntax_Converter::bbtnOpenXLSFilesClick() {
     Workspace& workspace = main_.workspace();
-    workspace.fileName = trimmed(edtSourceFile->text());
+    workspace.fileName = trimmed(ui->edtSourceFile->text());
     setPleaseWaitVisible(true);
     main_.clearSheetNames();
     try {
@@ -356,17 +249,17 @@ void TSyntax_Converter::chkbHideEmptyColumnsKeyUp() {
 
 void TSyntax_Converter::numbersInTextClick() {
     const DecimalMark mark =
-        rbtNumbersPoint->isChecked() ? DecimalMark::Point : DecimalMark::Regional;
+        ui->rbtNumbersPoint->isChecked() ? DecimalMark::Point : DecimalMark::Regional;
     env().regional = env().regional.withDecimalMark(mark);
     saveDecimalMark(*userSettings(), mark);
 }
 
 void TSyntax_Converter::HideEmptyColumns() {
-    main_.setHideEmptyColumns(chkbHideEmptyColumns->isChecked());
+    main_.setHideEmptyColumns(ui->chkbHideEmptyColumns->isChecked());
 }
 
 void TSyntax_Converter::HideEmptyColumnsFromMain() {
-    chkbHideEmptyColumns->setChecked(main_.hideEmptyColumns());
+    ui->chkbHideEmptyColumns->setChecked(main_.hideEmptyColumns());
 }
 
 }  // namespace korvi

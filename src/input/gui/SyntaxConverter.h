@@ -2,18 +2,17 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "input/DelimitedReader.h"
 
-class QCheckBox;
-class QComboBox;
 class QFileDialog;
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QWidget;
+
+namespace Ui {
+class TSyntax_Converter;
+}
 
 namespace korvi {
 
@@ -27,7 +26,8 @@ SourceFileChooser& sourceFileChooser();
 
 // The source dialog: picks the input file and reads it as a workbook ("&Open xls file") or as
 // delimited text with the chosen separator ("&Open Other file") into the main window's workspace.
-// A fresh one for every use, shown modally by the main window.
+// A fresh one for every use, shown modally by the main window. Its components
+// (SyntaxConverter.ui) are found by their names.
 class TSyntax_Converter final : public QDialog {
     Q_OBJECT
 public:
@@ -58,31 +58,8 @@ public:
 
     bool FileSelected() const { return fileSelected_; }
 
-    QLabel* pnlTitle = nullptr;
-    QWidget* Panel1 = nullptr;
-    QRadioButton* RadioButton1 = nullptr;  // Tab
-    QRadioButton* RadioButton2 = nullptr;  // ;
-    QRadioButton* RadioButton3 = nullptr;  // ,
-    QRadioButton* RadioButton4 = nullptr;  // :
-    QRadioButton* RadioButton5 = nullptr;  // |
-    QRadioButton* RadioButton6 = nullptr;  // .
-    QRadioButton* RadioButton7 = nullptr;  // -
-    QRadioButton* RadioButton8 = nullptr;  // _
-    QRadioButton* RadioButton9 = nullptr;  // the custom symbol
-    QLineEdit* edtSymbolInput = nullptr;
-    QCheckBox* chkbHideEmptyColumns = nullptr;
-    // "Numbers in text cells use:" regional settings / a decimal point (kept in the user's
-    // settings; the check, the staging and the flow read numbers in text that way).
-    QRadioButton* rbtNumbersRegional = nullptr;
-    QRadioButton* rbtNumbersPoint = nullptr;
-    QComboBox* cmbEncoding = nullptr;
-    QLineEdit* edtSourceFile = nullptr;
-    QPushButton* bbtnBrowse = nullptr;
-    QPushButton* bbtnOpenXLSFiles = nullptr;
-    QPushButton* bbtnOpenOtherFiles = nullptr;
-    QPushButton* bbtnExit = nullptr;
-    QLabel* pnlPleaseWait = nullptr;
-    QFileDialog* opdOpenFile = nullptr;
+    // The dialog's own file chooser, run modally; the chosen file, or an empty text.
+    QString runFileChooser();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -92,7 +69,10 @@ private:
     void setPleaseWaitVisible(bool visible);
     void numbersInTextClick();
 
+    std::unique_ptr<Ui::TSyntax_Converter> ui;
     MainView& main_;
+    QLabel* pnlPleaseWait = nullptr;
+    QFileDialog* opdOpenFile = nullptr;
     bool fileSelected_ = false;
     bool activated_ = false;
 };

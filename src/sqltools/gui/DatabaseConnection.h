@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSplitter;
-class QTableView;
-class QWidget;
+namespace Ui {
+class TfrmDatabase_Connection;
+}
 
 namespace korvi {
 
@@ -16,11 +14,13 @@ class MainView;
 // "Database Connection": turns the workspace's loaded sheet into PL/SQL text (a script of
 // staging calls, or the source of a staging package), appends it to the error log and shows the
 // log. Nothing is sent to a database: the connection buttons stay disabled and the grid empty.
-// Created fresh for every use, so both fields start from their initial texts.
+// Created fresh for every use, so both fields start from their initial texts. Its components
+// (DatabaseConnection.ui) are found by their names.
 class TfrmDatabase_Connection final : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmDatabase_Connection(MainView& main, QWidget* parent = nullptr);
+    ~TfrmDatabase_Connection() override;
     Q_DISABLE_COPY_MOVE(TfrmDatabase_Connection)
 
     // "Send SQL": the call script of every data row.
@@ -28,20 +28,8 @@ public:
     // "Create Procedure": the staging package built from the column names.
     void Button5Click();
 
-    QWidget* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QPushButton* Button4 = nullptr;
-    QPushButton* Button5 = nullptr;
-    QSplitter* Splitter2 = nullptr;
-    QTableView* DBGrid1 = nullptr;
-
 private:
+    std::unique_ptr<Ui::TfrmDatabase_Connection> ui;
     MainView& main_;
 };
 
