@@ -135,15 +135,17 @@ protected:
             TfrmDarwinCoreImport* w = main->findChild<TfrmDarwinCoreImport*>();
             if (!w || !w->isVisible() || seen.shown) return;
             seen.shown = true;
-            seen.frontTab = w->PageControl1->tabText(w->PageControl1->currentIndex());
-            seen.validated = w->gdDarwinCore->model()->rowCount();
-            seen.partial = w->gdPartialError->model()->rowCount();
-            seen.complete = w->gdCompleteError->model()->rowCount();
-            seen.commitEnabled = w->btnCommit->isEnabled();
-            seen.rollbackEnabled = w->btnRollback->isEnabled();
-            seen.keepLoginChecked = w->chkbKeepLogin->isChecked();
+            seen.frontTab =
+                w->findChild<QTabWidget*>("PageControl1")
+                    ->tabText(w->findChild<QTabWidget*>("PageControl1")->currentIndex());
+            seen.validated = w->findChild<QTableView*>("gdDarwinCore")->model()->rowCount();
+            seen.partial = w->findChild<QTableView*>("gdPartialError")->model()->rowCount();
+            seen.complete = w->findChild<QTableView*>("gdCompleteError")->model()->rowCount();
+            seen.commitEnabled = w->findChild<QPushButton*>("btnCommit")->isEnabled();
+            seen.rollbackEnabled = w->findChild<QPushButton*>("btnRollback")->isEnabled();
+            seen.keepLoginChecked = w->findChild<QCheckBox*>("chkbKeepLogin")->isChecked();
             seen.pleaseWaitVisible = main->pleaseWaitVisible();
-            seen.status = w->StatusBar1Panel0->text();
+            seen.status = w->findChild<QLabel*>("StatusBar1Panel0")->text();
             saveScreens(*w);
             if (whileShown) whileShown(*w);
             w->reject();
@@ -163,16 +165,16 @@ protected:
         if (dir.isEmpty()) return;
         const QString test =
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        const int front = w.PageControl1->currentIndex();
-        for (int i = 0; i < w.PageControl1->count(); ++i) {
-            w.PageControl1->setCurrentIndex(i);
+        const int front = w.findChild<QTabWidget*>("PageControl1")->currentIndex();
+        for (int i = 0; i < w.findChild<QTabWidget*>("PageControl1")->count(); ++i) {
+            w.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(i);
             QCoreApplication::processEvents();
             w.grab().save(QStringLiteral("%1/import_%2_tab%3%4.png")
                               .arg(dir, test)
                               .arg(i)
                               .arg(i == front ? "_front" : ""));
         }
-        w.PageControl1->setCurrentIndex(front);
+        w.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(front);
     }
 
     // A second session on the same file, for looking at what was stored.
@@ -220,8 +222,9 @@ TEST_F(ImportWindow, ACleanSheetIsValidatedCommittedAndSeenByTheNextImport) {
     answerLogon();
     bool committed = false;
     const Shown first = runImport(main->btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
-        w.btnCommit->click();
-        committed = !w.btnCommit->isEnabled() && !w.btnRollback->isEnabled();
+        w.findChild<QPushButton*>("btnCommit")->click();
+        committed = !w.findChild<QPushButton*>("btnCommit")->isEnabled() &&
+                    !w.findChild<QPushButton*>("btnRollback")->isEnabled();
     });
     ASSERT_TRUE(first.shown) << t.prompt.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(first.frontTab, QStringLiteral("Validated data"));
@@ -405,8 +408,9 @@ TEST_F(ImportWindow, RollbackLeavesNothingOfTheFlow) {
     answerLogon();
     bool disabled = false;
     const Shown seen = runImport(main->btnDarwinCoreImportAlgae, [&](TfrmDarwinCoreImport& w) {
-        w.btnRollback->click();
-        disabled = !w.btnCommit->isEnabled() && !w.btnRollback->isEnabled();
+        w.findChild<QPushButton*>("btnRollback")->click();
+        disabled = !w.findChild<QPushButton*>("btnCommit")->isEnabled() &&
+                   !w.findChild<QPushButton*>("btnRollback")->isEnabled();
     });
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.validated, 4);
@@ -458,7 +462,7 @@ TEST_F(ImportWindow, TheTransposedLatitudeOfABelemRowIsSuggestedInThePartialErro
     QStringList captions;
     std::vector<QStringList> grid;
     const Shown seen = runImport(main->btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
-        const QAbstractItemModel* m = w.gdPartialError->model();
+        const QAbstractItemModel* m = w.findChild<QTableView*>("gdPartialError")->model();
         for (int c = 0; c < m->columnCount(); ++c)
             captions << m->headerData(c, Qt::Horizontal).toString();
         for (int r = 0; r < m->rowCount(); ++r) {
@@ -618,8 +622,11 @@ TEST_F(ImportWindow, AFailedCommitOrRollbackKeepsBothButtons) {
         bool enabled = false;
         runImport(main->btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
             main->workspace().session->disconnect();  // the connection is lost
-            (commit ? w.btnCommit : w.btnRollback)->click();
-            enabled = w.btnCommit->isEnabled() && w.btnRollback->isEnabled();
+            (commit ? w.findChild<QPushButton*>("btnCommit")
+                    : w.findChild<QPushButton*>("btnRollback"))
+                ->click();
+            enabled = w.findChild<QPushButton*>("btnCommit")->isEnabled() &&
+                      w.findChild<QPushButton*>("btnRollback")->isEnabled();
         });
         EXPECT_TRUE(enabled);
         const QStringList reports = promptTexts(PromptKind::ErrorReport);
@@ -668,8 +675,9 @@ TEST_F(ImportWindow, KeptLogonIsOfferedAcceptedAndRefused) {
     setCleanSheet(1);
     // First import: tick "Keep login" in the shown window.
     answerLogon();
-    runImport(main->btnDarwinCoreImportEnto,
-              [](TfrmDarwinCoreImport& w) { w.chkbKeepLogin->setChecked(true); });
+    runImport(main->btnDarwinCoreImportEnto, [](TfrmDarwinCoreImport& w) {
+        w.findChild<QCheckBox*>("chkbKeepLogin")->setChecked(true);
+    });
     EXPECT_EQ(main->statusPanel(5), kUser + QLatin1Char('@') + database);
     EXPECT_EQ(main->workspace().keptLogon.LogonPassword, kPassword);
     EXPECT_TRUE(t.prompt.shown.isEmpty());
@@ -725,12 +733,12 @@ TEST_F(ImportWindow, ASecondImportRequestedWhileOneRunsIsRefused) {
         // is shown (a message box runs the event loop).
         QPushButton* other = main->btnDarwinCoreImportAlgae;
         const QPointF centre = QRectF(other->rect()).center();
-        QCoreApplication::postEvent(other, new QMouseEvent(QEvent::MouseButtonPress, centre,
-                                                           other->mapToGlobal(centre),
-                                                           Qt::LeftButton, Qt::LeftButton, {}));
-        QCoreApplication::postEvent(other, new QMouseEvent(QEvent::MouseButtonRelease, centre,
-                                                           other->mapToGlobal(centre),
-                                                           Qt::LeftButton, Qt::NoButton, {}));
+        QCoreApplication::postEvent(
+            other, new QMouseEvent(QEvent::MouseButtonPress, centre, other->mapToGlobal(centre),
+                                   Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(
+            other, new QMouseEvent(QEvent::MouseButtonRelease, centre, other->mapToGlobal(centre),
+                                   Qt::LeftButton, Qt::NoButton, {}));
         QMetaObject::invokeMethod(main->mnuDCIMose, &QAction::trigger, Qt::QueuedConnection);
         QMetaObject::invokeMethod(
             main.get(), [this] { main->btnDarwinCoreImportSoppClick(); }, Qt::QueuedConnection);
@@ -739,7 +747,8 @@ TEST_F(ImportWindow, ASecondImportRequestedWhileOneRunsIsRefused) {
         QCoreApplication::processEvents();
         windowsWhileAsked = int(main->findChildren<QDialog*>().size());
         commandsOffWhileAsked = !main->btnDarwinCoreImportAlgae->isEnabled() &&
-                                !main->mnuDCIMose->isEnabled() && !main->btnCreateSQL->isEnabled() &&
+                                !main->mnuDCIMose->isEnabled() &&
+                                !main->btnCreateSQL->isEnabled() &&
                                 !main->mnuCreateSQL->isEnabled() && main->importRunning();
     };
     t.prompt.answers = {PromptButton::Yes};
@@ -814,7 +823,8 @@ TEST_F(ImportWindow, TheExecutionFlowFailingRollsBackAndStillShowsTheViews) {
 TEST_F(ImportWindow, ExportWritesALegacyWorkbookAndOpensIt) {
     setCleanSheet(3);
     answerLogon();
-    runImport(main->btnDarwinCoreImportEnto, [](TfrmDarwinCoreImport& w) { w.Button1->click(); });
+    runImport(main->btnDarwinCoreImportEnto,
+              [](TfrmDarwinCoreImport& w) { w.findChild<QPushButton*>("Button1")->click(); });
     const QString name = QStringLiteral("DarwinCore_26.05.2024 09.41.07.xls");
     ASSERT_TRUE(QFile::exists(name)) << QDir().entryList().join(QLatin1Char(' ')).toStdString();
     ASSERT_EQ(t.shell.calls.size(), 1);
@@ -856,7 +866,8 @@ TEST_F(ImportWindow, AnExportThatCannotBeWrittenShowsTheExportMessage) {
     answerLogon();
     // A folder of the export's name makes the file impossible to write.
     QDir().mkdir(QStringLiteral("CompleteError_26.05.2024 09.41.07.xls"));
-    runImport(main->btnDarwinCoreImportEnto, [](TfrmDarwinCoreImport& w) { w.Button3->click(); });
+    runImport(main->btnDarwinCoreImportEnto,
+              [](TfrmDarwinCoreImport& w) { w.findChild<QPushButton*>("Button3")->click(); });
     const QStringList plain = promptTexts(PromptKind::Plain);
     ASSERT_EQ(plain.size(), 1);
     EXPECT_TRUE(plain[0].startsWith(
@@ -868,7 +879,8 @@ TEST_F(ImportWindow, AnExportWhoseSpreadsheetProgramDoesNotStartShowsTheExportMe
     setCleanSheet(1);
     answerLogon();
     t.shell.result = false;
-    runImport(main->btnDarwinCoreImportEnto, [](TfrmDarwinCoreImport& w) { w.Button2->click(); });
+    runImport(main->btnDarwinCoreImportEnto,
+              [](TfrmDarwinCoreImport& w) { w.findChild<QPushButton*>("Button2")->click(); });
     const QStringList plain = promptTexts(PromptKind::Plain);
     ASSERT_EQ(plain.size(), 1);
     EXPECT_TRUE(plain[0].startsWith(

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <new>
+#include <utility>
 
 #include "core/Environment.h"
 #include "core/Guard.h"
@@ -23,6 +23,7 @@
 #include "import/ResultExport.h"
 #include "import/gui/LogonDialog.h"
 #include "import/gui/ResultModel.h"
+#include "ui_DarwinCoreImport.h"
 
 namespace korvi {
 
@@ -49,42 +50,22 @@ std::function<bool(LogonFields&)>& TfrmDarwinCoreImport::logonDialog() {
 }
 
 TfrmDarwinCoreImport::TfrmDarwinCoreImport(MainView& main, QWidget* parent)
-    : QDialog(parent), main_(main) {
-    setObjectName(QStringLiteral("frmDarwinCoreImport"));
-    setWindowTitle(QStringLiteral("Darwin core import"));
-    setModal(true);
-    resize(1180, 640);
-
-    auto* top = new QHBoxLayout;
-    btnCommit = new QPushButton(QStringLiteral("&Commit"), this);
-    btnCommit->setObjectName(QStringLiteral("btnCommit"));
-    btnRollback = new QPushButton(QStringLiteral("&Rollback"), this);
-    btnRollback->setObjectName(QStringLiteral("btnRollback"));
-    chkbKeepLogin = new QCheckBox(QStringLiteral("Keep login"), this);
-    chkbKeepLogin->setObjectName(QStringLiteral("chkbKeepLogin"));
-    chkbKeepLogin->setChecked(false);
-    top->addWidget(btnCommit);
-    top->addWidget(btnRollback);
-    top->addStretch(1);
-    top->addWidget(chkbKeepLogin);
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmDarwinCoreImport>()), main_(main) {
+    ui->setupUi(this);
 
     dsoDarwinCore = new ResultModel(darwinCoreColumns(), this);
     dsoPartialErrorViewSecond = new ResultModel(partialErrorColumns(), this);
     dsoCompleteError = new ResultModel(completeErrorColumns(), this);
+    const std::pair<QTableView*, ResultModel*> grids[] = {
+        {ui->gdDarwinCore, dsoDarwinCore},
+        {ui->gdPartialError, dsoPartialErrorViewSecond},
+        {ui->gdCompleteError, dsoCompleteError}};
+    for (const auto& [grid, model] : grids) {
+        grid->setModel(model);
+        grid->horizontalHeader()->setStretchLastSection(model->columnCount() < 10);
+    }
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheetValidatedData =
-        makeTab(QStringLiteral("Validated data"), "TabSheetValidatedData", gdDarwinCore,
-                "gdDarwinCore", dsoDarwinCore, Button1, "Button1");
-    TabSheetPartialError =
-        makeTab(QStringLiteral("Partial error"), "TabSheetPartialError", gdPartialError,
-                "gdPartialError", dsoPartialErrorViewSecond, Button2, "Button2");
-    TabSheetCompleteError =
-        makeTab(QStringLiteral("Complete error"), "TabSheetCompleteError", gdCompleteError,
-                "gdCompleteError", dsoCompleteError, Button3, "Button3");
-    PageControl1->setCurrentWidget(TabSheetPartialError);
-
+    // A status bar, which a dialog's form does not hold, under the tabs.
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -92,24 +73,19 @@ TfrmDarwinCoreImport::TfrmDarwinCoreImport(MainView& main, QWidget* parent)
     StatusBar1Panel0->setObjectName(QStringLiteral("StatusBar1Panel0"));
     StatusBar1Panel0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBar1->addWidget(StatusBar1Panel0, 1);
+    ui->layout->addWidget(StatusBar1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 0);
-    layout->addLayout(top);
-    layout->addWidget(PageControl1, 1);
-    layout->addWidget(StatusBar1);
-
-    connect(btnCommit, &QPushButton::clicked, this,
+    connect(ui->btnCommit, &QPushButton::clicked, this,
             [this] { runHandler([this] { btnCommitClick(); }); });
-    connect(btnRollback, &QPushButton::clicked, this,
+    connect(ui->btnRollback, &QPushButton::clicked, this,
             [this] { runHandler([this] { btnRollbackClick(); }); });
-    connect(chkbKeepLogin, &QCheckBox::toggled, this,
+    connect(ui->chkbKeepLogin, &QCheckBox::toggled, this,
             [this] { runHandler([this] { chkbKeepLoginClick(); }); });
-    connect(Button1, &QPushButton::clicked, this,
+    connect(ui->Button1, &QPushButton::clicked, this,
             [this] { runHandler([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this,
+    connect(ui->Button2, &QPushButton::clicked, this,
             [this] { runHandler([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this,
+    connect(ui->Button3, &QPushButton::clicked, this,
             [this] { runHandler([this] { Button3Click(); }); });
 }
 
@@ -123,32 +99,6 @@ TfrmDarwinCoreImport::~TfrmDarwinCoreImport() {
         }
     }
     session.reset();
-}
-
-QWidget* TfrmDarwinCoreImport::makeTab(const QString& caption, const char* name, QTableView*& grid,
-                                       const char* gridName, ResultModel* model,
-                                       QPushButton*& button, const char* buttonName) {
-    auto* tab = new QWidget(PageControl1);
-    tab->setObjectName(QString::fromLatin1(name));
-    button = new QPushButton(QStringLiteral("Excel export"), tab);
-    button->setObjectName(QString::fromLatin1(buttonName));
-    grid = new QTableView(tab);
-    grid->setObjectName(QString::fromLatin1(gridName));
-    grid->setModel(model);
-    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grid->verticalHeader()->setDefaultSectionSize(20);
-    grid->horizontalHeader()->setDefaultSectionSize(120);
-    grid->horizontalHeader()->setStretchLastSection(model->columnCount() < 10);
-    auto* bar = new QHBoxLayout;
-    bar->addStretch(1);
-    bar->addWidget(button);
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addLayout(bar);
-    layout->addWidget(grid, 1);
-    PageControl1->addTab(tab, caption);
-    return tab;
 }
 
 Session& TfrmDarwinCoreImport::session() {
@@ -182,7 +132,7 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
             OracleSession1.LogonUsername = kept.LogonUsername;
             OracleSession1.LogonPassword = kept.LogonPassword;
             OracleSession1.LogonDatabase = kept.LogonDatabase;
-            chkbKeepLogin->setChecked(true);
+            ui->chkbKeepLogin->setChecked(true);
         }
     }
     KeepLogin();
@@ -205,8 +155,8 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
     hooks.checkInput = [this] { CheckInputFile(); };
     hooks.rowsStaged = [this](int sent, int total) { showStagingProgress(sent, total); };
     hooks.executionFlowFailed = [this] {
-        btnCommit->setEnabled(false);
-        btnRollback->setEnabled(false);
+        ui->btnCommit->setEnabled(false);
+        ui->btnRollback->setEnabled(false);
     };
     struct RestoreWaitText {
         MainView& main;
@@ -253,9 +203,10 @@ void TfrmDarwinCoreImport::openViewsAndShow() {
             Bind bind{this, sets};
             tab = openResultViews(session(), schemaName_, sets);
         }
-        PageControl1->setCurrentWidget(tab == ResultTab::ValidatedData   ? TabSheetValidatedData
-                                       : tab == ResultTab::CompleteError ? TabSheetCompleteError
-                                                                         : TabSheetPartialError);
+        ui->PageControl1->setCurrentWidget(
+            tab == ResultTab::ValidatedData   ? ui->TabSheetValidatedData
+            : tab == ResultTab::CompleteError ? ui->TabSheetCompleteError
+                                              : ui->TabSheetPartialError);
         main_.setPleaseWaitVisible(false);
     } catch (const std::bad_alloc&) {
         main_.setPleaseWaitVisible(false);
@@ -267,7 +218,7 @@ void TfrmDarwinCoreImport::openViewsAndShow() {
 
 void TfrmDarwinCoreImport::KeepLogin() {
     KeptLogon& kept = main_.workspace().keptLogon;
-    if (chkbKeepLogin->isChecked()) {
+    if (ui->chkbKeepLogin->isChecked()) {
         kept.LogonUsername = OracleSession1.LogonUsername;
         kept.LogonPassword = OracleSession1.LogonPassword;
         kept.LogonDatabase = OracleSession1.LogonDatabase;
@@ -284,14 +235,14 @@ void TfrmDarwinCoreImport::chkbKeepLoginClick() {
 void TfrmDarwinCoreImport::btnCommitClick() {
     session().execute(commitAllStatement(schemaName_));
     session().commit();
-    btnCommit->setEnabled(false);
-    btnRollback->setEnabled(false);
+    ui->btnCommit->setEnabled(false);
+    ui->btnRollback->setEnabled(false);
 }
 
 void TfrmDarwinCoreImport::btnRollbackClick() {
     session().rollback();
-    btnRollback->setEnabled(false);
-    btnCommit->setEnabled(false);
+    ui->btnRollback->setEnabled(false);
+    ui->btnCommit->setEnabled(false);
 }
 
 void TfrmDarwinCoreImport::ExportToExcel(const QString& FileName, QTableView* GridName) {
@@ -313,13 +264,13 @@ void TfrmDarwinCoreImport::ExportToExcel(const QString& FileName, QTableView* Gr
 }
 
 void TfrmDarwinCoreImport::Button1Click() {
-    ExportToExcel(QStringLiteral("DarwinCore"), gdDarwinCore);
+    ExportToExcel(QStringLiteral("DarwinCore"), ui->gdDarwinCore);
 }
 void TfrmDarwinCoreImport::Button2Click() {
-    ExportToExcel(QStringLiteral("PartialError"), gdPartialError);
+    ExportToExcel(QStringLiteral("PartialError"), ui->gdPartialError);
 }
 void TfrmDarwinCoreImport::Button3Click() {
-    ExportToExcel(QStringLiteral("CompleteError"), gdCompleteError);
+    ExportToExcel(QStringLiteral("CompleteError"), ui->gdCompleteError);
 }
 
 }  // namespace korvi

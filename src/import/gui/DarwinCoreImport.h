@@ -15,6 +15,10 @@ class QStatusBar;
 class QTabWidget;
 class QTableView;
 
+namespace Ui {
+class TfrmDarwinCoreImport;
+}
+
 namespace korvi {
 
 class MainView;
@@ -30,7 +34,7 @@ struct ImportSession {
 // The window of one import into one collection: FormShow logs on, checks and stages the loaded
 // sheet, runs the execution flow and shows the three result views; the user then commits or
 // rolls back. Created by OpenForm for one import and released after it, and with it the
-// workspace's session.
+// workspace's session. Its components (DarwinCoreImport.ui) are found by their names.
 class TfrmDarwinCoreImport final : public QDialog {
     Q_OBJECT
 public:
@@ -56,21 +60,6 @@ public:
     static std::function<bool(LogonFields&)>& logonDialog();
 
     ImportSession OracleSession1;
-    QPushButton* btnCommit = nullptr;
-    QPushButton* btnRollback = nullptr;
-    QCheckBox* chkbKeepLogin = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheetValidatedData = nullptr;
-    QWidget* TabSheetPartialError = nullptr;
-    QWidget* TabSheetCompleteError = nullptr;
-    QTableView* gdDarwinCore = nullptr;
-    QTableView* gdPartialError = nullptr;
-    QTableView* gdCompleteError = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QLabel* StatusBar1Panel0 = nullptr;
 
     // The datasets' SQL, set by FormShow.
     QString dstDarwinCore;
@@ -78,23 +67,22 @@ public:
     QString dstCompleteError;
     QString dstPartialErrorViewSecond;
 
-    ResultModel* dsoDarwinCore = nullptr;
-    ResultModel* dsoPartialErrorViewSecond = nullptr;
-    ResultModel* dsoCompleteError = nullptr;
-
     // The wait panel's count of staged rows is repainted at most this often (and after the
     // last block).
     static int& stagingProgressIntervalMs();
 
 private:
-    QWidget* makeTab(const QString& caption, const char* name, QTableView*& grid,
-                     const char* gridName, ResultModel* model, QPushButton*& button,
-                     const char* buttonName);
     void openViewsAndShow();
     void showStagingProgress(int sent, int total);
     Session& session();
     bool Connected() const;
 
+    std::unique_ptr<Ui::TfrmDarwinCoreImport> ui;
+    ResultModel* dsoDarwinCore = nullptr;
+    ResultModel* dsoPartialErrorViewSecond = nullptr;
+    ResultModel* dsoCompleteError = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusBar1Panel0 = nullptr;
     MainView& main_;
     QString schemaName_;
     QElapsedTimer sinceProgress_;
