@@ -6,6 +6,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KORVI_FUZZ_BUILD:-$here/build-fuzz}"
 "$here/fuzz/build.sh" "$build"
+# Faults outside the project that LeakSanitizer would report (see the file).
+export LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 mkdir -p "$build/logs"
 for dir in "$here"/fuzz/corpus/*/; do
   h=$(basename "$dir")

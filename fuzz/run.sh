@@ -15,6 +15,9 @@ shift || true
 harnesses=("$@")
 ((${#harnesses[@]})) || harnesses=($(ls "$here/fuzz/corpus"))
 "$here/fuzz/build.sh" "$build" >/dev/null
+# Faults outside the project that LeakSanitizer would report (see the file).
+export LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 failed=0
 for h in "${harnesses[@]}"; do
   mkdir -p "$build/work/$h" "$build/artifacts/$h" "$build/logs"

@@ -1,7 +1,7 @@
 // Reads an input as a workbook the way the sheet reader does: every sheet's name, used range and
 // values, each value turned into its cell text. Built once per format (xlsx, ods, xls); the
-// format only chooses the seed corpus and the scratch file's extension, the reader is chosen by
-// content as in the program.
+// format chooses the seed corpus, the scratch file's extension and, for the zip packages, a
+// mutator that keeps the package readable; the reader is chosen by content as in the program.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,15 @@
 #include "core/Regional.h"
 #include "input/SheetReader.h"
 #include "input/workbook/Workbook.h"
+
+#ifdef KORVI_FUZZ_ZIP
+#include "ZipMutator.h"
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t maxSize, unsigned seed) {
+    return korvi::fuzz::mutateZip(data, size, maxSize, seed);
+}
+#endif
 
 namespace {
 
