@@ -2,8 +2,8 @@
 """Writes the seed corpora of the fuzz harnesses into fuzz/corpus/<harness>/.
 
 Seeds are the test fixtures, the sample data, the reproducers of faults found earlier (from the
-folder given as the first argument, default shared/repro next to the project) and small hand
-written cases. Each zip package is also written once more with its parts stored uncompressed, so
+folder given as the first argument, default shared/repro next to the project), the inputs kept
+from fuzzing under fuzz/findings/<harness>/ and small hand written cases. Each zip package is also written once more with its parts stored uncompressed, so
 that the fuzzer's byte changes reach the XML instead of the deflate stream.
 """
 import pathlib
@@ -35,7 +35,8 @@ def stored_copy(source, target):
     try:
         with zipfile.ZipFile(source) as zin, zipfile.ZipFile(target, "w", zipfile.ZIP_STORED) as zout:
             for info in zin.infolist():
-                zout.writestr(info.filename, zin.read(info.filename))
+                # The part's own date, so that the copy is the same on every run.
+                zout.writestr(zipfile.ZipInfo(info.filename, info.date_time), zin.read(info.filename))
         return True
     except Exception:  # a damaged fixture: its stored copy is not needed
         target.unlink(missing_ok=True)
@@ -93,3 +94,8 @@ blocks = {
 }
 for file, content in blocks.items():
     (sql / file).write_text(content, encoding="utf-8")
+
+# Inputs fuzzing found (faults of ours fixed since, or of libraries we suppress), kept as seeds.
+for findings in sorted((root / "fuzz" / "findings").glob("*/")):
+    for source in sorted(findings.iterdir()):
+        shutil.copy(source, corpus / findings.name / source.name)

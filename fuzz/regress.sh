@@ -6,9 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KORVI_FUZZ_BUILD:-$here/build-fuzz}"
 "$here/fuzz/build.sh" "$build"
-# Faults outside the project that LeakSanitizer would report (see the file).
-export LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+source "$here/fuzz/options.sh"
 mkdir -p "$build/logs"
 for dir in "$here"/fuzz/corpus/*/; do
   h=$(basename "$dir")
@@ -22,7 +20,7 @@ for dir in "$here"/fuzz/corpus/*/; do
     fi
   done < <(find "$dir" -type f -print0 | sort -z)
   log="$build/logs/regress-$h.log"
-  if ! "$build/fuzz/fuzz_$h" -timeout=60 -rss_limit_mb=2048 "${seeds[@]}" >"$log" 2>&1; then
+  if ! ASAN_OPTIONS="$(asan_options "$h")" "$build/fuzz/fuzz_$h" -timeout=60 -rss_limit_mb=2048 "${seeds[@]}" >"$log" 2>&1; then
     echo "fuzz_$h: a seed broke the reader:" >&2
     tail -n 60 "$log" >&2
     exit 1

@@ -15,9 +15,7 @@ shift || true
 harnesses=("$@")
 ((${#harnesses[@]})) || harnesses=($(ls "$here/fuzz/corpus"))
 "$here/fuzz/build.sh" "$build" >/dev/null
-# Faults outside the project that LeakSanitizer would report (see the file).
-export LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+source "$here/fuzz/options.sh"
 failed=0
 for h in "${harnesses[@]}"; do
   mkdir -p "$build/work/$h" "$build/artifacts/$h" "$build/logs"
@@ -28,7 +26,7 @@ for h in "${harnesses[@]}"; do
   mode=()
   [[ "${KORVI_FUZZ_KEEP_GOING:-0}" == 1 ]] && mode=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   # A unit taking over 10 s or 2 GB is reported as a finding, as a crash is.
-  if "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ASAN_OPTIONS="$(asan_options "$h")" "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$h/" "${mode[@]}" \
       "$build/work/$h" >"$log" 2>&1; then
     result=clean
@@ -36,8 +34,9 @@ for h in "${harnesses[@]}"; do
     result="FAULT (log $log)"
     failed=1
   fi
-  # The last status line's "#N" counts the executions (in fork mode too).
-  runs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#')
+  # The final statistics count the executions; in fork mode the last status line's "#N" does.
+  runs=$(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' ||
+    grep -o '^#[0-9][0-9]*' "$log" | tail -1 | tr -d '#')
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)
   found=$(find "$build/artifacts/$h" -type f | wc -l)
   [[ $found -gt 0 ]] && { result="FAULT: $found input(s) in $build/artifacts/$h/ (log $log)"; failed=1; }
