@@ -151,11 +151,11 @@ void writeAnnotatedXlsx(const QString& fileName, const InputTable& table,
 }
 
 void writeDelimitedCopy(const QString& fileName, const InputTable& table, QChar separator) {
-    const int first = firstDataColumn(table);
     QString out;
     out.append(QChar(0xFEFF));
     for (int r = 0; r < table.rowCount(); ++r) {
-        for (int c = first; c < table.colCount(); ++c) {
+        const qsizetype lineStart = out.size();
+        for (int c = 0; c < table.colCount(); ++c) {
             const QStringView value = table.cellView(c, r);
             const bool fits = !value.contains(separator) && !value.contains(u'\n') &&
                               !value.contains(u'\r') && trimmedView(value).size() == value.size();
@@ -165,13 +165,14 @@ void writeDelimitedCopy(const QString& fileName, const InputTable& table, QChar 
                                    "the separator or a line break, or begins or ends with a "
                                    "blank. Save as .xlsx instead.")
                         .arg(cellName(table, r, c)));
-            if (c > first) out.append(separator);
+            if (c > 0) out.append(separator);
             out.append(value);
         }
-        if (table.colCount() - first == 1 && table.cellView(first, r).isEmpty())
-            throw Error(QStringLiteral("%1 is empty: a one-column row without a value would be "
-                                       "lost in a delimited file. Save as .xlsx instead.")
-                            .arg(cellName(table, r, first)));
+        if (trimmedView(QStringView(out).mid(lineStart)).isEmpty())
+            throw Error(
+                QStringLiteral("Row %1 is empty: it would be a blank line, which a delimited "
+                               "file leaves out. Save as .xlsx instead.")
+                    .arg(r + 1));
         out.append(QLatin1String("\r\n"));
     }
     QSaveFile file(fileName);

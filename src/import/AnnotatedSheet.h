@@ -25,11 +25,13 @@ inline constexpr int kXlsxCellMaxChars = 32767;
 void writeAnnotatedXlsx(const QString& fileName, const InputTable& table,
                         const FindingsLayout& layout, const QString& sheetName = {});
 
-// Writes the table's values (the row-number column left out) as delimited text the delimited
-// reader reads back unchanged: UTF-8 with a byte-order mark, one line per row ending CR LF,
-// fields joined by `separator` with no quoting. A value that cannot stand in such a file unchanged
-// (it holds the separator or a line break, or begins or ends with a blank or control character,
-// which the reader trims; or a one-column row that would be a blank line, which the reader skips)
+// Writes the table's values as delimited text the delimited reader reads back unchanged, every
+// column included (a row-number column stays a column, which the import stages as the row
+// number, so findings of the copy name the rows of the original): UTF-8 with a byte-order mark, one
+// line per row ending CR LF, fields joined by `separator` with no quoting. A value that cannot
+// stand in such a file unchanged (it holds the separator or a line break, or begins or ends with a
+// blank or control character, which the reader trims), or a row that would be a blank line (which
+// the reader skips: an empty one-column row, or an empty row when the separator is a blank or tab)
 // stops the write with an Error naming its row and column; nothing is written then. Findings
 // have no place in a delimited file.
 void writeDelimitedCopy(const QString& fileName, const InputTable& table, QChar separator);

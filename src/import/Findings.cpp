@@ -47,7 +47,7 @@ std::vector<Finding> findingsOf(const ResultSets& results) {
 }
 
 bool hasRowNumberColumn(const InputTable& table) {
-    return table.fixedCols() > 0 && table.cellView(0, 0) == u"Excel_row_ID";
+    return table.cellView(0, 0) == u"Excel_row_ID";
 }
 
 int excelRowOf(const InputTable& table, int row) {

@@ -39,7 +39,8 @@ struct GridCell {
 // column (it travels with the row when rows are moved), else its position + 1 (a delimited file's
 // rows are staged in table order, the header being line 1). Zero where the cell holds no number.
 int excelRowOf(const InputTable& table, int row);
-// Whether the table's first column is the row-number column a workbook's sheet gets.
+// Whether the table's first column is the row-number column a workbook's sheet gets (by its
+// header: a delimited file's column of that name is staged as the row number too).
 bool hasRowNumberColumn(const InputTable& table);
 
 // The findings laid onto the table as it stands: each finding's cell (by the Excel row number

@@ -171,9 +171,7 @@ TEST(AnnotatedSheet, DelimitedCopyReadsBackWithEveryValueUnchanged) {
 
     InputTable back;
     ASSERT_EQ(ReadDelimitedFile(back, file, u';'), DelimitedResult::Loaded);
-    Rows expected = contents(table);
-    for (QStringList& row : expected) row.removeFirst();  // a delimited file has no row numbers
-    EXPECT_EQ(contents(back), expected);
+    EXPECT_EQ(contents(back), contents(table));
 }
 
 TEST(AnnotatedSheet, DelimitedCopyRefusesValuesItWouldChange) {
@@ -200,8 +198,27 @@ TEST(AnnotatedSheet, DelimitedCopyRefusesValuesItWouldChange) {
     }
     // A one-column row without a value would be a blank line, which the reader skips.
     InputTable single;
-    fill(single, {{"catalogNumber"}, {"A1"}, {""}, {"A3"}});
+    single.setColCount(1);
+    single.setRowCount(4);
+    single.setCell(0, 0, QStringLiteral("catalogNumber"));
+    single.setCell(0, 1, QStringLiteral("A1"));
+    single.setCell(0, 3, QStringLiteral("A3"));
     EXPECT_THROW(writeDelimitedCopy(environment.path("single.csv"), single, u';'), Error);
+    // So would an empty row of a tab-separated file; with another separator it is a line of
+    // separators and stays.
+    InputTable tabbed;
+    tabbed.setColCount(2);
+    tabbed.setRowCount(3);
+    tabbed.setCell(0, 0, QStringLiteral("catalogNumber"));
+    tabbed.setCell(1, 0, QStringLiteral("locality"));
+    tabbed.setCell(0, 2, QStringLiteral("A2"));
+    EXPECT_THROW(writeDelimitedCopy(environment.path("tabbed.txt"), tabbed, u'\t'), Error);
+    EXPECT_FALSE(QFile::exists(environment.path("tabbed.txt")));
+    writeDelimitedCopy(environment.path("semicolons.csv"), tabbed, u';');
+    InputTable back;
+    ASSERT_EQ(ReadDelimitedFile(back, environment.path("semicolons.csv"), u';'),
+              DelimitedResult::Loaded);
+    EXPECT_EQ(contents(back), contents(tabbed));
 }
 
 }  // namespace
