@@ -114,8 +114,14 @@ void writeAnnotatedXlsx(const QString& fileName, const InputTable& table,
                                                   : finding.message);
             }
             const int col = std::max(cell.col - first, 0);
-            check(worksheet_write_comment(sheet, lxw_row_t(cell.row), lxw_col_t(col),
-                                          commentText(lines.join(QLatin1Char('\n'))).constData()),
+            const QString note = lines.join(QLatin1Char('\n'));
+            // A box about 60 characters wide and tall enough for the text, so it shows whole.
+            lxw_comment_options box{};
+            box.width = 400;
+            box.height =
+                uint16_t(std::min<qsizetype>(20 + 16 * (note.size() / 55 + lines.size()), 1200));
+            check(worksheet_write_comment_opt(sheet, lxw_row_t(cell.row), lxw_col_t(col),
+                                              commentText(note).constData(), &box),
                   QStringLiteral("the comment of ") + cellName(table, cell.row, col + first));
         }
 
