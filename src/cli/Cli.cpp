@@ -19,6 +19,7 @@
 #include "core/ErrorLog.h"
 #include "core/InputTable.h"
 #include "core/Version.h"
+#include "import/AnnotatedSheet.h"
 #include "import/DarwinCoreArchive.h"
 #include "import/EmbeddedSession.h"
 #include "import/ImportRun.h"
@@ -232,6 +233,16 @@ int runImportCommand(const Options& options, CommandLinePrompt& prompt) {
             exportToXls(file, view.columns, view.data);
             say(QStringLiteral("Exported %1").arg(file));
         }
+    }
+    if (!options.annotate.isEmpty()) {
+        const FindingsLayout layout(findingsOf(results), table);
+        writeAnnotatedCopy(options.annotate, table, layout, options.separator);
+        say(isDelimitedCopyName(options.annotate)
+                ? QStringLiteral("Wrote the sheet to %1 (a delimited file holds no findings)")
+                      .arg(QDir::toNativeSeparators(options.annotate))
+                : QStringLiteral("Wrote the sheet with %1 findings to %2")
+                      .arg(layout.findings().size())
+                      .arg(QDir::toNativeSeparators(options.annotate)));
     }
     if (!flowSucceeded) {
         session->disconnect();

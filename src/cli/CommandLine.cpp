@@ -28,6 +28,7 @@ const QList<Flag>& flags() {
         {"--commit", false, {Command::Import}},
         {"--rollback", false, {Command::Import}},
         {"--export", true, {Command::Import}},
+        {"--annotate", true, {Command::Import}},
         {"--accept-unprocessed", false, {Command::Check, Command::Import}},
         {"--decimal-point", false, {Command::Check, Command::Import, Command::Sql}},
         {"--schema", true, {Command::Sql}},
@@ -64,7 +65,8 @@ QString usage() {
         "  KorviImport check FILE --collection ID|NAME --database DB [--user U] [options]\n"
         "                     [--accept-unprocessed]\n"
         "  KorviImport import FILE --collection ID|NAME --database DB [--user U] [options]\n"
-        "                     [--commit | --rollback] [--export DIR] [--accept-unprocessed]\n"
+        "                     [--commit | --rollback] [--export DIR] [--annotate OUT.xlsx|OUT.csv]\n"
+        "                     [--accept-unprocessed]\n"
         "  KorviImport sql FILE [--schema S] [--procedure P] [--package] [options]\n"
         "  KorviImport export-dwca --database DB --collection ID|NAME [--user U] OUT.zip\n"
         "                     the collection's stored specimens as a Darwin Core Archive\n"
@@ -78,6 +80,11 @@ QString usage() {
         "  --keep-empty-columns    keep sheet columns whose data cells are all empty\n"
         "  --decimal-point         numbers in text cells use a decimal point, whatever the\n"
         "                          regional settings (default: the regional separator)\n"
+        "\n"
+        "Writing the findings of an import:\n"
+        "  --annotate OUT          after the flow, the sheet as read: OUT.xlsx with each finding as\n"
+        "                          a cell comment and a sheet \"Findings\"; OUT.csv (UTF-8, the\n"
+        "                          --separator) with the values only\n"
         "\n"
         "Collections: %1.\n"
         "Databases: local (the embedded database in the user's data folder), local:PATH, or a\n"
@@ -157,6 +164,8 @@ std::variant<Options, QString> parseCommandLine(const QStringList& arguments) {
             options.rollback = true;
         } else if (name == QLatin1String("--export")) {
             options.exportDir = value;
+        } else if (name == QLatin1String("--annotate")) {
+            options.annotate = value;
         } else if (name == QLatin1String("--accept-unprocessed")) {
             options.acceptUnprocessed = true;
         } else if (name == QLatin1String("--decimal-point")) {

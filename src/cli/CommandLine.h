@@ -23,6 +23,7 @@ struct Options {
     bool commit = false;
     bool rollback = false;
     QString exportDir;
+    QString annotate;  // the annotated copy of the sheet to write after the flow (.xlsx or .csv)
     bool acceptUnprocessed = false;
     bool decimalPoint = false;  // numbers in text cells use a point whatever the region
     QString schema;

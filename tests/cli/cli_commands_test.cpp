@@ -10,6 +10,9 @@
 
 #include "core/Environment.h"
 #include "import/EmbeddedSession.h"
+#include "core/InputTable.h"
+#include "input/DelimitedReader.h"
+#include "input/SheetReader.h"
 #include "input/workbook/Workbook.h"
 #include "support/DwcaReader.h"
 #include "support/TestEnvironment.h"
@@ -376,4 +379,91 @@ TEST_F(Cli, AGbifShapedSheetSurvivesCheckCommitAndTheArchiveUnchanged) {
             }
         }
     }
+}
+
+namespace {
+
+// The sheet reader's view for reading written files back.
+class ReadBackView final : public SheetView {
+public:
+    InputTable& table() override { return table_; }
+    void processEvents() override {}
+    void enablePriorNext() override {}
+    void setMaxSheetCount(const QString&) override {}
+    bool sheetNamesEmpty() const override { return names.isEmpty(); }
+    void setSheetNames(const QStringList& list) override { names = list; }
+    void setSheetNameText(const QString&) override {}
+    void setRowTotals(const QString&) override {}
+    bool hideEmptyColumns() const override { return true; }
+    int textWidth(QStringView text) const override { return 7 * int(text.size()); }
+    int maxCharWidth() const override { return 7; }
+    void showTable() override {}
+
+    InputTable table_;
+    QStringList names;
+};
+
+// Every row of a worksheet without the row-number column the reader puts first.
+// Read under the regional settings of the "C" locale the program runs under here.
+std::vector<QStringList> sheetRows(const QString& file, int sheet, QStringList* names = nullptr) {
+    test::TestEnvironment environment(Regional::fromLocale(QLocale::c()));
+    ReadBackView view;
+    ReadExcelSheet(view, file, sheet, &openWorkbook);
+    if (names) *names = view.names;
+    std::vector<QStringList> rows;
+    for (int r = 0; r < view.table_.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c < view.table_.colCount(); ++c) row << view.table_.cell(c, r);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(Cli, AnnotateWritesTheSheetWithTheImportsFindings) {
+    const QString sample = kSamples + QStringLiteral("/entomology_sample.xlsx");
+    const QString annotated = dir.filePath(QStringLiteral("annotated.xlsx"));
+    QStringList args = importArgs(QStringLiteral("import"), sample);
+    args << QStringLiteral("--export") << dir.filePath(QStringLiteral("out")) << QStringLiteral("--annotate") << annotated;
+    const Outcome imported = run(args, kPassword);
+    ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
+
+    // The values as the import read them, unchanged.
+    QStringList names;
+    EXPECT_EQ(sheetRows(annotated, 1, &names), sheetRows(sample, 1));
+    EXPECT_EQ(names, (QStringList{"Sheet1", "Findings"}));
+
+    // The findings: the "Partial error" view's rows, then the "Complete error" view's, as the
+    // import exported them.
+    const QDir out(dir.filePath(QStringLiteral("out")));
+    const QStringList partial = out.entryList({QStringLiteral("PartialError_*.xls")});
+    const QStringList complete = out.entryList({QStringLiteral("CompleteError_*.xls")});
+    ASSERT_EQ(partial.size(), 1);
+    ASSERT_EQ(complete.size(), 1);
+    std::vector<QStringList> expected = {{"Row", "Column", "Value", "Message", "Suggested value"}};
+    const auto partialRows = sheetRows(out.filePath(partial[0]), 1);
+    for (std::size_t r = 1; r < partialRows.size(); ++r) expected.push_back(partialRows[r]);
+    const auto completeRows = sheetRows(out.filePath(complete[0]), 1);
+    for (std::size_t r = 1; r < completeRows.size(); ++r)
+        expected.push_back({completeRows[r][0], "", "", completeRows[r][1], ""});
+    ASSERT_GT(expected.size(), 2u) << "the sample's mistakes gave no findings";
+    EXPECT_EQ(sheetRows(annotated, 2), expected);
+    EXPECT_TRUE(imported.err.contains(QByteArray("Wrote the sheet with ") + QByteArray::number(qsizetype(expected.size() - 1)) +
+                                      " findings to "))
+        << imported.err.toStdString();
+
+    // A delimited copy reads back as the delimited sample does.
+    const QString csvSample = kSamples + QStringLiteral("/entomology_sample.csv");
+    const QString csv = dir.filePath(QStringLiteral("annotated.csv"));
+    const Outcome delimited = run(importArgs(QStringLiteral("import"), csvSample) << QStringLiteral("--annotate") << csv, kPassword);
+    ASSERT_EQ(delimited.status, 0) << delimited.err.toStdString();
+    test::TestEnvironment environment;
+    InputTable original, back;
+    ASSERT_EQ(ReadDelimitedFile(original, csvSample, u';'), DelimitedResult::Loaded);
+    ASSERT_EQ(ReadDelimitedFile(back, csv, u';'), DelimitedResult::Loaded);
+    ASSERT_EQ(back.rowCount(), original.rowCount());
+    ASSERT_EQ(back.colCount(), original.colCount());
+    for (int r = 0; r < original.rowCount(); ++r)
+        for (int c = 0; c < original.colCount(); ++c) EXPECT_EQ(back.cell(c, r), original.cell(c, r)) << r << "," << c;
 }
