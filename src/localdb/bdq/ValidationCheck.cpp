@@ -146,7 +146,7 @@ void ValidationCheck::checkRow(const localdb::FlowContext& context, const locald
         for (int c : p.blamed) pending_.push_back({c, message});
     }
     if (pending_.empty()) return;
-    suggest(record, context, row);
+    suggest(record, context);
     for (Pending& p : pending_) {
         QString suggestion;
         for (const auto& [column, value] : suggestions_)
@@ -156,8 +156,7 @@ void ValidationCheck::checkRow(const localdb::FlowContext& context, const locald
     }
 }
 
-void ValidationCheck::suggest(const RowRecord& record, const localdb::FlowContext& context,
-                              const localdb::FlowRow& row) {
+void ValidationCheck::suggest(const RowRecord& record, const localdb::FlowContext& context) {
     suggestions_.clear();
     for (const Planned& a : amendments_) {
         const Response r = a.test->run(record, a.parameters, context_);

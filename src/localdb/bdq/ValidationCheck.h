@@ -51,8 +51,7 @@ private:
     class RowRecord;
 
     // Where an amendment's proposals land: the findings of its row, by field.
-    void suggest(const RowRecord& record, const localdb::FlowContext& context,
-                 const localdb::FlowRow& row);
+    void suggest(const RowRecord& record, const localdb::FlowContext& context);
 
     std::vector<Planned> plan_;
     // The profile's amendments: run on a row only when its validations found something, and
