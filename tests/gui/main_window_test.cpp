@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
@@ -91,6 +93,76 @@ TEST(MainWindow, ImportButtonsStandInOrderWithTheirCaptions) {
     QStringList menus;
     for (QAction* a : w.menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Import", "&Functions", "&Help"}));
+}
+
+// The menus, bands and status bar come from the window's form; the pictures, the collections'
+// captions and hints and the band controls are added to it.
+TEST(MainWindow, MenusBandsAndStatusBarStandAsDesigned) {
+    test::TestEnvironment environment;
+    Tfrmmain w;
+    w.resize(1602, 707);
+    w.show();
+    auto texts = [](const char* menuName, const QMainWindow& window) {
+        QStringList items;
+        for (QAction* a : window.findChild<QMenu*>(QString::fromLatin1(menuName))->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return items;
+    };
+    EXPECT_EQ(texts("File1", w),
+              (QStringList{"&Open input file", "Export Darwin Core Archive", "-", "&Exit"}));
+    EXPECT_EQ(texts("mnuInsert", w),
+              (QStringList{"&DCI Vascular Plant", "DCI &Entomology", "DCI &Algae", "DCI &Sopp",
+                           "DCI &Lav", "DCI &Mose"}));
+    EXPECT_EQ(texts("mnuFunctionMain", w), (QStringList{"&Create SQL"}));
+    EXPECT_EQ(texts("mnuHelpMain", w), (QStringList{"&Help", "-", "&About.."}));
+    const std::pair<const char*, const char*> hints[] = {
+        {"mnuDCIVascularPlant", "Darwin core import for Vascular plant application."},
+        {"mnuDCIEntomology", "DCI for Entomology application."},
+        {"mnuDCIAlge", "DCI Algae application"},
+        {"mnuDCISopp", "Darwin core import Sopp application."},
+        {"mnuDCILav", "Darwin core import Lav application."},
+        {"mnuDCIMose", "Darwin core import Mose application."},
+        {"mnuCreateSQL", "Create SQL"},
+        {"btnDarwinCoreImportVascularPlant", "Darwin core import for Vascular plant"},
+        {"btnDarwinCoreImportMose", "Darwin core import for Mose"}};
+    for (const auto& [name, hint] : hints) {
+        const QObject* item = w.findChild<QObject*>(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(item->property("hint").toString(), QString::fromUtf8(hint)) << name;
+    }
+    for (QAction* a : {parts(w).mnuOpenInputFile, parts(w).mnuExit, parts(w).mnuShowHelp,
+                       parts(w).mnuShowAbout}) {
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+    }
+
+    // Three bands in the first row of the top area, the import buttons in a row of their own.
+    auto* bar1 = w.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    auto* barCheck = w.findChild<QToolBar*>(QStringLiteral("ToolBarHideEmpty"));
+    auto* bar3 = w.findChild<QToolBar*>(QStringLiteral("ToolBar3"));
+    auto* bar2 = w.findChild<QToolBar*>(QStringLiteral("ToolBar2"));
+    for (QToolBar* bar : {bar1, barCheck, bar3, bar2}) {
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(w.toolBarArea(bar), Qt::TopToolBarArea) << bar->objectName().toStdString();
+    }
+    EXPECT_EQ(barCheck->y(), bar1->y());
+    EXPECT_EQ(bar3->y(), bar1->y());
+    EXPECT_LT(bar1->x(), barCheck->x());
+    EXPECT_LT(barCheck->x(), bar3->x());
+    EXPECT_TRUE(w.toolBarBreak(bar2));
+    EXPECT_GE(bar2->y(), bar1->geometry().bottom());
+    EXPECT_EQ(parts(w).btnCreateSQL->parent(), bar3);
+    EXPECT_EQ(parts(w).chkbHideEmptyColumns->parent(), barCheck);
+    EXPECT_EQ(parts(w).cmbExcelSheetName->parent(), bar1);
+    EXPECT_EQ(parts(w).cmbExcelSheetName->width(), 219);
+    EXPECT_EQ(parts(w).edtExcelSheetCount->width(), 28);
+
+    EXPECT_EQ(w.centralWidget(), parts(w).stgReadControlsFile);
+    QStatusBar* status = w.statusBar();
+    EXPECT_EQ(status->objectName(), QStringLiteral("sbStatusBar"));
+    EXPECT_EQ(status->height(), 19 + 4);
+    EXPECT_FALSE(status->isSizeGripEnabled());
+    EXPECT_EQ(w.menuBar()->objectName(), QStringLiteral("MainMenu1"));
 }
 
 TEST(MainWindow, StatusRefreshWritesTheFivePanelsFromTheClock) {
