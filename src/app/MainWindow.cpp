@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <tuple>
 
 #include "app/AboutBox.h"
 #include "app/AutoUpdate.h"
@@ -200,6 +201,7 @@ void Tfrmmain::buildToolBars() {
     // The import buttons take a band of their own (the form breaks the tool-bar area before it),
     // so that they stay whole on narrow screens.
     QToolBar* bar2 = ui->ToolBar2;
+    static_assert(std::size(kImportCommands) == std::tuple_size_v<decltype(importButtons_)>);
     for (std::size_t i = 0; i < std::size(kImportCommands); ++i) {
         const ImportCommand& command = kImportCommands[i];
         const Collection& collection = collectionOf(command);
