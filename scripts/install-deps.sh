@@ -14,6 +14,8 @@ packages=(
   googletest libgtest-dev libgmock-dev xvfb xauth
   unixodbc unixodbc-dev libsqliteodbc sqlite3
   python3 python3-openpyxl python3-xlrd
+  # fuzz harnesses (libFuzzer and the sanitizer runtimes of clang)
+  clang-14 libclang-rt-14-dev
   # fonts so offscreen and Xvfb windows draw text
   fonts-dejavu-core
 )

@@ -1,0 +1,1 @@
+begin p.q(i_Ø => 'Ørland – 𝄞', Øb => 'z'); end;

@@ -1,0 +1,1 @@
+begin p.q(i_a => 'x', i_b => NULL, i_c => 'y'); end;

@@ -1,0 +1,1 @@
+delete KORVI_DARWIN_CORE_IMPORT.temp_import_values

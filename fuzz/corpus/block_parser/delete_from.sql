@@ -1,0 +1,1 @@
+delete from temp_import_values

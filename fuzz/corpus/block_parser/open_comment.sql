@@ -1,0 +1,1 @@
+begin p.q(); /* end;
