@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <tuple>
 
 #include "app/AboutBox.h"
 #include "app/AutoUpdate.h"
@@ -23,6 +24,7 @@
 #include "core/Guard.h"
 #include "core/Version.h"
 #include "import/gui/DarwinCoreImport.h"
+#include "ui_MainWindow.h"
 
 namespace korvi {
 
@@ -32,27 +34,23 @@ namespace {
 // handler. Captions and hints come from the collections' table.
 struct ImportCommand {
     int collectionId;
-    QPushButton* Tfrmmain::*button;
     const char* buttonName;
-    QAction* Tfrmmain::*item;
-    const char* itemName;
+    QAction* Ui::Tfrmmain::*item;
     void (Tfrmmain::*handler)();
 };
 
 const ImportCommand kImportCommands[] = {
-    {2, &Tfrmmain::btnDarwinCoreImportVascularPlant, "btnDarwinCoreImportVascularPlant",
-     &Tfrmmain::mnuDCIVascularPlant, "mnuDCIVascularPlant",
+    {2, "btnDarwinCoreImportVascularPlant", &Ui::Tfrmmain::mnuDCIVascularPlant,
      &Tfrmmain::btnDarwinCoreImportVascularPlantClick},
-    {5, &Tfrmmain::btnDarwinCoreImportEnto, "btnDarwinCoreImportEnto", &Tfrmmain::mnuDCIEntomology,
-     "mnuDCIEntomology", &Tfrmmain::btnDarwinCoreImportEntoClick},
-    {4, &Tfrmmain::btnDarwinCoreImportAlgae, "btnDarwinCoreImportAlgae", &Tfrmmain::mnuDCIAlge,
-     "mnuDCIAlge", &Tfrmmain::btnDarwinCoreImportAlgaeClick},
-    {3, &Tfrmmain::btnDarwinCoreImportSopp, "btnDarwinCoreImportSopp", &Tfrmmain::mnuDCISopp,
-     "mnuDCISopp", &Tfrmmain::btnDarwinCoreImportSoppClick},
-    {6, &Tfrmmain::btnDarwinCoreImportLav, "btnDarwinCoreImportLav", &Tfrmmain::mnuDCILav,
-     "mnuDCILav", &Tfrmmain::btnDarwinCoreImportLavClick},
-    {7, &Tfrmmain::btnDarwinCoreImportMose, "btnDarwinCoreImportMose", &Tfrmmain::mnuDCIMose,
-     "mnuDCIMose", &Tfrmmain::btnDarwinCoreImportMoseClick},
+    {5, "btnDarwinCoreImportEnto", &Ui::Tfrmmain::mnuDCIEntomology,
+     &Tfrmmain::btnDarwinCoreImportEntoClick},
+    {4, "btnDarwinCoreImportAlgae", &Ui::Tfrmmain::mnuDCIAlge,
+     &Tfrmmain::btnDarwinCoreImportAlgaeClick},
+    {3, "btnDarwinCoreImportSopp", &Ui::Tfrmmain::mnuDCISopp,
+     &Tfrmmain::btnDarwinCoreImportSoppClick},
+    {6, "btnDarwinCoreImportLav", &Ui::Tfrmmain::mnuDCILav, &Tfrmmain::btnDarwinCoreImportLavClick},
+    {7, "btnDarwinCoreImportMose", &Ui::Tfrmmain::mnuDCIMose,
+     &Tfrmmain::btnDarwinCoreImportMoseClick},
 };
 
 const Collection& collectionOf(const ImportCommand& command) {
@@ -86,10 +84,8 @@ const char* const kWeekdays[7] = {"Day :- Sunday",    "Day :- Monday",   "Day :-
 }  // namespace
 
 Tfrmmain::Tfrmmain(std::unique_ptr<Workspace> workspace, QWidget* parent)
-    : QMainWindow(parent), workspace_(std::move(workspace)) {
-    setObjectName(QStringLiteral("frmmain"));
-    setWindowTitle(QStringLiteral("Importer"));
-    resize(1602, 707);
+    : QMainWindow(parent), ui(std::make_unique<Ui::Tfrmmain>()), workspace_(std::move(workspace)) {
+    ui->setupUi(this);
 
     stgReadControlsFile = new StringGrid(workspace_->table, this);
     stgReadControlsFile->setVisible(false);
@@ -125,66 +121,36 @@ void Tfrmmain::FormCreate() {
 }
 
 void Tfrmmain::buildMenus() {
-    auto action = [this](QMenu* menu, const char* name, const QString& text,
-                         void (Tfrmmain::*handler)()) {
-        auto* a = menu->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this,
+    auto handle = [this](QAction* item, void (Tfrmmain::*handler)()) {
+        connect(item, &QAction::triggered, this,
                 [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
-        return a;
     };
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
-
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("File1"));
-    mnuOpenInputFile = action(file, "mnuOpenInputFile", QStringLiteral("&Open input file"),
-                              &Tfrmmain::mnuOpenInputFileClick);
-    mnuOpenInputFile->setIcon(picture(0));
-    mnuExportDarwinCoreArchive =
-        action(file, "mnuExportDarwinCoreArchive", QStringLiteral("Export Darwin Core Archive"),
-               &Tfrmmain::mnuExportDarwinCoreArchiveClick);
-    file->addSeparator();
-    mnuExit = action(file, "mnuExit", QStringLiteral("&Exit"), &Tfrmmain::mnuExitClick);
-    mnuExit->setIcon(picture(1));
-
-    QMenu* importMenu = bar->addMenu(QStringLiteral("&Import"));
-    importMenu->setObjectName(QStringLiteral("mnuInsert"));
+    handle(ui->mnuOpenInputFile, &Tfrmmain::mnuOpenInputFileClick);
+    ui->mnuOpenInputFile->setIcon(picture(0));
+    handle(ui->mnuExportDarwinCoreArchive, &Tfrmmain::mnuExportDarwinCoreArchiveClick);
+    handle(ui->mnuExit, &Tfrmmain::mnuExitClick);
+    ui->mnuExit->setIcon(picture(1));
     for (const ImportCommand& command : kImportCommands) {
         const Collection& collection = collectionOf(command);
-        QAction* item = action(importMenu, command.itemName, QString::fromUtf8(collection.caption),
-                               command.handler);
-        item->setStatusTip(QString());
+        QAction* item = ui.get()->*command.item;
+        item->setText(QString::fromUtf8(collection.caption));
         item->setProperty("hint", QString::fromUtf8(collection.menuHint));
-        item->setEnabled(false);
-        this->*command.item = item;
+        handle(item, command.handler);
     }
-
-    QMenu* functions = bar->addMenu(QStringLiteral("&Functions"));
-    functions->setObjectName(QStringLiteral("mnuFunctionMain"));
-    mnuCreateSQL = action(functions, "mnuCreateSQL", QStringLiteral("&Create SQL"),
-                          &Tfrmmain::btnCreateSQLClick);
-    mnuCreateSQL->setProperty("hint", QStringLiteral("Create SQL"));
-    mnuCreateSQL->setEnabled(false);
-
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("mnuHelpMain"));
-    mnuShowHelp = action(help, "mnuShowHelp", QStringLiteral("&Help"), &Tfrmmain::mnuShowHelpClick);
-    mnuShowHelp->setIcon(picture(13));
-    help->addSeparator();
-    mnuShowAbout =
-        action(help, "mnuShowAbout", QStringLiteral("&About.."), &Tfrmmain::mnuShowAboutClick);
-    mnuShowAbout->setIcon(picture(12));
+    handle(ui->mnuCreateSQL, &Tfrmmain::btnCreateSQLClick);
+    handle(ui->mnuShowHelp, &Tfrmmain::mnuShowHelpClick);
+    ui->mnuShowHelp->setIcon(picture(13));
+    handle(ui->mnuShowAbout, &Tfrmmain::mnuShowAboutClick);
+    ui->mnuShowAbout->setIcon(picture(12));
 }
 
 void Tfrmmain::buildToolBars() {
     auto guarded = [this](void (Tfrmmain::*handler)()) {
         return [this, handler] { runHandler([this, handler] { (this->*handler)(); }); };
     };
-    // ControlBar2: the top tool-bar area, whose bands the user can drag.
-    auto* bar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
-    bar1->setObjectName(QStringLiteral("ToolBar1"));
-    addToolBar(Qt::TopToolBarArea, bar1);
+    // ControlBar2: the top tool-bar area, whose bands the user can drag. The form places the
+    // bands; their controls are placed here.
+    QToolBar* bar1 = ui->ToolBar1;
     ToolButtonOpenInputFile = makeToolButton(bar1, "ToolButtonOpenInputFile", 0);
     connect(ToolButtonOpenInputFile, &QToolButton::clicked, this,
             guarded(&Tfrmmain::mnuOpenInputFileClick));
@@ -219,37 +185,31 @@ void Tfrmmain::buildToolBars() {
     makeSheetLabel(bar1, "Label2", QStringLiteral(" of "));
     LabelMaxSheetCount = makeSheetLabel(bar1, "LabelMaxSheetCount", QStringLiteral("    "));
 
-    auto* barCheck = new QToolBar(QStringLiteral("Options"), this);
-    barCheck->setObjectName(QStringLiteral("ToolBarHideEmpty"));
-    addToolBar(Qt::TopToolBarArea, barCheck);
+    QToolBar* barCheck = ui->ToolBarHideEmpty;
     chkbHideEmptyColumns = new QCheckBox(QStringLiteral("Hide empty data columns "), barCheck);
     chkbHideEmptyColumns->setObjectName(QStringLiteral("chkbHideEmptyColumns"));
     chkbHideEmptyColumns->setChecked(true);
     barCheck->addWidget(chkbHideEmptyColumns);
 
-    auto* bar3 = new QToolBar(QStringLiteral("ToolBar3"), this);
-    bar3->setObjectName(QStringLiteral("ToolBar3"));
-    addToolBar(Qt::TopToolBarArea, bar3);
+    QToolBar* bar3 = ui->ToolBar3;
     btnCreateSQL = new QPushButton(QStringLiteral("&CreateSQL"), bar3);
     btnCreateSQL->setObjectName(QStringLiteral("btnCreateSQL"));
     btnCreateSQL->setEnabled(false);
     bar3->addWidget(btnCreateSQL);
     connect(btnCreateSQL, &QPushButton::clicked, this, guarded(&Tfrmmain::btnCreateSQLClick));
 
-    // The import buttons take a band of their own, so that they stay whole on narrow screens.
-    addToolBarBreak(Qt::TopToolBarArea);
-    auto* bar2 = new QToolBar(QStringLiteral("ToolBar2"), this);
-    bar2->setObjectName(QStringLiteral("ToolBar2"));
-    addToolBar(Qt::TopToolBarArea, bar2);
-    bool first = true;
-    for (const ImportCommand& command : kImportCommands) {
+    // The import buttons take a band of their own (the form breaks the tool-bar area before it),
+    // so that they stay whole on narrow screens.
+    QToolBar* bar2 = ui->ToolBar2;
+    static_assert(std::size(kImportCommands) == std::tuple_size_v<decltype(importButtons_)>);
+    for (std::size_t i = 0; i < std::size(kImportCommands); ++i) {
+        const ImportCommand& command = kImportCommands[i];
         const Collection& collection = collectionOf(command);
-        if (!first) {
+        if (i > 0) {
             auto* gap = new QWidget(bar2);
             gap->setFixedWidth(20);
             bar2->addWidget(gap);
         }
-        first = false;
         auto* button = new QPushButton(QString::fromUtf8(collection.caption), bar2);
         button->setObjectName(QString::fromLatin1(command.buttonName));
         button->setFixedSize(114, 21);
@@ -258,15 +218,12 @@ void Tfrmmain::buildToolBars() {
         button->setEnabled(false);
         bar2->addWidget(button);
         connect(button, &QPushButton::clicked, this, guarded(command.handler));
-        this->*command.button = button;
+        importButtons_[i] = button;
     }
 }
 
 void Tfrmmain::buildStatusBar() {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("sbStatusBar"));
-    bar->setSizeGripEnabled(false);
-    bar->setFixedHeight(19 + 4);
+    QStatusBar* bar = ui->sbStatusBar;
     const int widths[kStatusPanels] = {235, 160, 150, 150, 150, 150, 80};
     for (int i = 0; i < kStatusPanels; ++i) {
         auto* panel = new QLabel(bar);
@@ -342,14 +299,12 @@ void Tfrmmain::resizeEvent(QResizeEvent* event) {
 }
 
 void Tfrmmain::enableLoadedCommands() {
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             btnDarwinCoreImportVascularPlant, btnCreateSQL, btnDarwinCoreImportEnto,
-             btnDarwinCoreImportAlgae, btnDarwinCoreImportSopp, btnDarwinCoreImportLav,
-             btnDarwinCoreImportMose, edtExcelSheetCount})
-        w->setEnabled(true);
-    for (QAction* a : {mnuCreateSQL, mnuDCIVascularPlant, mnuDCIEntomology, mnuDCIAlge, mnuDCISopp,
-                       mnuDCILav, mnuDCIMose})
-        a->setEnabled(true);
+    for (QPushButton* button : importButtons_) button->setEnabled(true);
+    btnCreateSQL->setEnabled(true);
+    edtExcelSheetCount->setEnabled(true);
+    ui->mnuCreateSQL->setEnabled(true);
+    for (const ImportCommand& command : kImportCommands)
+        (ui.get()->*command.item)->setEnabled(true);
 }
 
 void Tfrmmain::holdImportCommands() {
@@ -357,12 +312,13 @@ void Tfrmmain::holdImportCommands() {
     auto hold = [this](QObject* command, bool enabled) {
         heldCommands_.emplace_back(command, enabled);
     };
-    for (const ImportCommand& command : kImportCommands) {
-        hold(this->*command.button, (this->*command.button)->isEnabled());
-        hold(this->*command.item, (this->*command.item)->isEnabled());
+    for (std::size_t i = 0; i < std::size(kImportCommands); ++i) {
+        QAction* item = ui.get()->*kImportCommands[i].item;
+        hold(importButtons_[i], importButtons_[i]->isEnabled());
+        hold(item, item->isEnabled());
     }
     hold(btnCreateSQL, btnCreateSQL->isEnabled());
-    hold(mnuCreateSQL, mnuCreateSQL->isEnabled());
+    hold(ui->mnuCreateSQL, ui->mnuCreateSQL->isEnabled());
     for (const auto& [command, enabled] : heldCommands_) command->setProperty("enabled", false);
 }
 

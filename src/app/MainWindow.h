@@ -22,8 +22,13 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 
+namespace Ui {
+class Tfrmmain;
+}
+
 namespace korvi {
 
+enum class SheetStep;
 class StringGrid;
 class TfrmAboutBox;
 class TfrmDarwinCoreImport;
@@ -104,7 +109,30 @@ public:
     void edtExcelSheetCountKeyUp();
     void cmbExcelSheetNameChange();
 
-    // Components other windows reach.
+    void setAboutBox(TfrmAboutBox* box) { aboutBox_ = box; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Reads the sheet a navigation command names (the handlers' shared body).
+    void stepToSheet(SheetStep step);
+    // The sheet controls as the sheet reader sees them.
+    class SheetControls;
+
+    void buildMenus();
+    void buildToolBars();
+    void buildStatusBar();
+    void placePleaseWait();
+    // The import and Create SQL commands, off for an import's run and back as they were after.
+    void holdImportCommands();
+    void releaseImportCommands();
+
+    std::unique_ptr<Ui::Tfrmmain> ui;
+    // What the form cannot place: the grid, which takes the workspace's table; the controls in
+    // the tool bars; the status panels; the wait panel floating over the client area; the timer.
     StringGrid* stgReadControlsFile = nullptr;
     QCheckBox* chkbHideEmptyColumns = nullptr;
     QComboBox* cmbExcelSheetName = nullptr;
@@ -115,42 +143,10 @@ public:
     QToolButton* ToolButtonNext = nullptr;
     QLabel* LabelMaxSheetCount = nullptr;
     QPushButton* btnCreateSQL = nullptr;
-    QPushButton* btnDarwinCoreImportVascularPlant = nullptr;
-    QPushButton* btnDarwinCoreImportEnto = nullptr;
-    QPushButton* btnDarwinCoreImportAlgae = nullptr;
-    QPushButton* btnDarwinCoreImportSopp = nullptr;
-    QPushButton* btnDarwinCoreImportLav = nullptr;
-    QPushButton* btnDarwinCoreImportMose = nullptr;
-    QAction* mnuOpenInputFile = nullptr;
-    QAction* mnuExit = nullptr;
-    QAction* mnuExportDarwinCoreArchive = nullptr;
-    QAction* mnuDCIVascularPlant = nullptr;
-    QAction* mnuDCIEntomology = nullptr;
-    QAction* mnuDCIAlge = nullptr;
-    QAction* mnuDCISopp = nullptr;
-    QAction* mnuDCILav = nullptr;
-    QAction* mnuDCIMose = nullptr;
-    QAction* mnuCreateSQL = nullptr;
-    QAction* mnuShowHelp = nullptr;
-    QAction* mnuShowAbout = nullptr;
+    // The six import buttons, in the order of the collections' commands.
+    std::array<QPushButton*, 6> importButtons_{};
     QLabel* pnlPleaseWait = nullptr;
     QTimer* Timer1 = nullptr;
-
-    void setAboutBox(TfrmAboutBox* box) { aboutBox_ = box; }
-
-protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void buildMenus();
-    void buildToolBars();
-    void buildStatusBar();
-    void placePleaseWait();
-    // The import and Create SQL commands, off for an import's run and back as they were after.
-    void holdImportCommands();
-    void releaseImportCommands();
 
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<TfrmDarwinCoreImport> importWindow_;

@@ -10,32 +10,29 @@
 #include "input/gui/SyntaxConverter.h"
 
 namespace korvi {
-namespace {
 
 // Reads the sheet a navigation command names, with the wait panel shown; the table has the
 // focus afterwards, also after a failure.
-void stepToSheet(Tfrmmain& w, SheetStep step) {
+void Tfrmmain::stepToSheet(SheetStep step) {
     const std::optional<int> sheet =
-        sheetToRead(step, w.edtExcelSheetCount->text(), w.LabelMaxSheetCount->text(),
-                    w.cmbExcelSheetName->currentIndex());
+        sheetToRead(step, edtExcelSheetCount->text(), LabelMaxSheetCount->text(),
+                    cmbExcelSheetName->currentIndex());
     if (!sheet) return;
-    auto after = [&w] {
-        w.setPleaseWaitVisible(false);
-        w.stgReadControlsFile->setFocus();
+    auto after = [this] {
+        setPleaseWaitVisible(false);
+        stgReadControlsFile->setFocus();
     };
-    w.setPleaseWaitVisible(true);
+    setPleaseWaitVisible(true);
     try {
-        w.setSheetNumber(*sheet);
-        w.readSheet(*sheet);
-        w.stgReadControlsFile->setFocus();
+        setSheetNumber(*sheet);
+        readSheet(*sheet);
+        stgReadControlsFile->setFocus();
     } catch (...) {
         after();
         throw;
     }
     after();
 }
-
-}  // namespace
 
 void Tfrmmain::mnuOpenInputFileClick() {
     // A fresh dialog for every use, destroyed when it closes, also when an error ends its run.
@@ -44,16 +41,16 @@ void Tfrmmain::mnuOpenInputFileClick() {
 }
 
 void Tfrmmain::ToolButtonNextClick() {
-    stepToSheet(*this, SheetStep::Next);
+    stepToSheet(SheetStep::Next);
 }
 void Tfrmmain::ToolButtonPriorClick() {
-    stepToSheet(*this, SheetStep::Prior);
+    stepToSheet(SheetStep::Prior);
 }
 void Tfrmmain::edtExcelSheetCountKeyUp() {
-    stepToSheet(*this, SheetStep::Reread);
+    stepToSheet(SheetStep::Reread);
 }
 void Tfrmmain::cmbExcelSheetNameChange() {
-    stepToSheet(*this, SheetStep::Pick);
+    stepToSheet(SheetStep::Pick);
 }
 
 }  // namespace korvi

@@ -17,12 +17,11 @@
 #include "input/gui/ExcelSheet.h"
 
 namespace korvi {
-namespace {
 
 // The main window's sheet controls as the sheet reader sees them.
-class MainSheetView final : public SheetView {
+class Tfrmmain::SheetControls final : public SheetView {
 public:
-    explicit MainSheetView(Tfrmmain& w)
+    explicit SheetControls(Tfrmmain& w)
         : w_(w),
           metrics_(w.stgReadControlsFile->font()),
           advances_(kSimpleBelow, -1),
@@ -85,10 +84,8 @@ private:
     int padding_;
 };
 
-}  // namespace
-
 void Tfrmmain::readSheet(int sheetNumber) {
-    MainSheetView view(*this);
+    SheetControls view(*this);
     ReadExcelSheet(view, workspace_->fileName, sheetNumber);
 }
 

@@ -13,9 +13,11 @@
 #include "import/Logon.h"
 #include "import/gui/DarwinCoreImport.h"
 #include "support/DwcaReader.h"
+#include "support/MainWindowParts.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
+using test::parts;
 
 namespace {
 
@@ -55,12 +57,13 @@ private:
 
 TEST_F(ArchiveExport, TheFileMenuWritesTheArchiveWithTheKeptLogon) {
     Tfrmmain w;
-    ASSERT_NE(w.mnuExportDarwinCoreArchive, nullptr);
-    EXPECT_EQ(w.mnuExportDarwinCoreArchive->text(), QStringLiteral("Export Darwin Core Archive"));
+    ASSERT_NE(parts(w).mnuExportDarwinCoreArchive, nullptr);
+    EXPECT_EQ(parts(w).mnuExportDarwinCoreArchive->text(),
+              QStringLiteral("Export Darwin Core Archive"));
     auto* file = w.menuBar()->findChild<QMenu*>(QStringLiteral("File1"));
     ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(file->actions().contains(w.mnuExportDarwinCoreArchive));
-    EXPECT_TRUE(w.mnuExportDarwinCoreArchive->isEnabled());
+    EXPECT_TRUE(file->actions().contains(parts(w).mnuExportDarwinCoreArchive));
+    EXPECT_TRUE(parts(w).mnuExportDarwinCoreArchive->isEnabled());
 
     w.workspace().keptLogon = KeptLogon{u"anna"_qs, u"pw"_qs, database};
     archiveChooser() = [&](QWidget*) {
@@ -70,7 +73,7 @@ TEST_F(ArchiveExport, TheFileMenuWritesTheArchiveWithTheKeptLogon) {
         ADD_FAILURE() << "the kept logon needs no dialog";
         return false;
     };
-    w.mnuExportDarwinCoreArchive->trigger();
+    parts(w).mnuExportDarwinCoreArchive->trigger();
     ASSERT_EQ(
         t.prompt.texts(),
         QStringList{QStringLiteral("Exported 1 stored specimens of Entomology to %1").arg(zip)});
@@ -91,14 +94,14 @@ TEST_F(ArchiveExport, CancellingTheChoiceOrTheLogonWritesNothing) {
         return false;
     };
     archiveChooser() = [](QWidget*) { return std::optional<ArchiveChoice>(); };
-    w.mnuExportDarwinCoreArchive->trigger();
+    parts(w).mnuExportDarwinCoreArchive->trigger();
     EXPECT_EQ(logons, 0);
 
     // Without a kept logon the logon dialog is offered; cancelling it ends the command.
     archiveChooser() = [&](QWidget*) {
         return std::optional<ArchiveChoice>(ArchiveChoice{5, zip});
     };
-    w.mnuExportDarwinCoreArchive->trigger();
+    parts(w).mnuExportDarwinCoreArchive->trigger();
     EXPECT_EQ(logons, 1);
     EXPECT_TRUE(t.prompt.shown.isEmpty());
     EXPECT_FALSE(QFile::exists(zip));
@@ -111,7 +114,7 @@ TEST_F(ArchiveExport, AFileThatCannotBeWrittenIsReportedWithItsName) {
     archiveChooser() = [&](QWidget*) {
         return std::optional<ArchiveChoice>(ArchiveChoice{5, bad});
     };
-    w.mnuExportDarwinCoreArchive->trigger();
+    parts(w).mnuExportDarwinCoreArchive->trigger();
     ASSERT_EQ(t.prompt.shown.size(), 1);
     EXPECT_TRUE(t.prompt.shown[0].text.startsWith(
         QStringLiteral("The Darwin Core Archive %1 cannot be written: ").arg(bad)))

@@ -15,9 +15,11 @@
 
 #include "app/MainWindow.h"
 #include "sqltools/gui/DatabaseConnection.h"
+#include "support/MainWindowParts.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
+using test::parts;
 
 namespace {
 
@@ -83,7 +85,7 @@ TEST(CreateSqlWindow, OpensModallyWithItsFieldsButtonsSplitterAndEmptyGrid) {
     TfrmDatabase_Connection* opened = nullptr;
     QPointer<TfrmDatabase_Connection> tracked;
     const int seen = whileCreateSqlIsOpen(
-        [&] { w.main.btnCreateSQL->click(); },
+        [&] { parts(w.main).btnCreateSQL->click(); },
         [&](TfrmDatabase_Connection& window) {
             opened = &window;
             tracked = &window;
@@ -151,7 +153,7 @@ TEST(CreateSqlWindow, SendSqlFromTheMainWindowsButtonWritesTheCallScriptAndShows
     });
     ASSERT_EQ(w.main.statusPanel(2), "Date :- 26.05.2024");
     ASSERT_EQ(w.main.statusPanel(3), "Time :- 09:41:07");
-    const int seen = whileCreateSqlIsOpen([&] { w.main.btnCreateSQL->click(); },
+    const int seen = whileCreateSqlIsOpen([&] { parts(w.main).btnCreateSQL->click(); },
                                           [](TfrmDatabase_Connection& window) {
                                               window.findChild<QPushButton*>("Button4")->click();
                                           });
@@ -165,7 +167,7 @@ TEST(CreateSqlWindow, SendSqlFromTheMainWindowsButtonWritesTheCallScriptAndShows
 
 TEST(CreateSqlWindow, FieldsAreUsedAsTypedAndStartAfreshAtEveryOpening) {
     LoadedMainWindow w({{"Species"}, {"Picea abies"}, {""}});
-    auto fromMenu = [&] { w.main.mnuCreateSQL->trigger(); };
+    auto fromMenu = [&] { parts(w.main).mnuCreateSQL->trigger(); };
     int seen = whileCreateSqlIsOpen(fromMenu, [](TfrmDatabase_Connection& window) {
         window.findChild<QLineEdit*>("Edit1")->setText("");
         window.findChild<QLineEdit*>("Edit2")->setText("LOADER.PUT_ROW");
@@ -189,7 +191,7 @@ TEST(CreateSqlWindow, ALogThatCannotBeOpenedIsReportedAndTheWindowStaysUsable) {
     LoadedMainWindow w({{"Species"}, {"Picea abies"}});
     ASSERT_TRUE(QDir().mkdir("ImporterErrorLog.txt"));
     bool stillOpen = false;
-    whileCreateSqlIsOpen([&] { w.main.btnCreateSQL->click(); },
+    whileCreateSqlIsOpen([&] { parts(w.main).btnCreateSQL->click(); },
                          [&](TfrmDatabase_Connection& window) {
                              window.findChild<QPushButton*>("Button5")->click();
                              stillOpen = window.isVisible();

@@ -37,11 +37,13 @@
 #include "import/gui/ResultModel.h"
 #include "input/workbook/Workbook.h"
 #include "localdb/Flow.h"
+#include "support/MainWindowParts.h"
 #include "support/TestEnvironment.h"
 
 namespace korvi {
 namespace {
 
+using test::parts;
 using test::TestEnvironment;
 
 const QString kUser = QStringLiteral("anna");
@@ -84,7 +86,7 @@ protected:
         t.prompt.answers.clear();
         main = std::make_unique<Tfrmmain>();
         main->enableLoadedCommands();
-        main->stgReadControlsFile->setVisible(true);  // as after a load
+        parts(*main).stgReadControlsFile->setVisible(true);  // as after a load
         main->show();
     }
     void TearDown() override {
@@ -221,11 +223,12 @@ TEST_F(ImportWindow, ACleanSheetIsValidatedCommittedAndSeenByTheNextImport) {
     setCleanSheet(3);
     answerLogon();
     bool committed = false;
-    const Shown first = runImport(main->btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
-        w.findChild<QPushButton*>("btnCommit")->click();
-        committed = !w.findChild<QPushButton*>("btnCommit")->isEnabled() &&
-                    !w.findChild<QPushButton*>("btnRollback")->isEnabled();
-    });
+    const Shown first =
+        runImport(parts(*main).btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
+            w.findChild<QPushButton*>("btnCommit")->click();
+            committed = !w.findChild<QPushButton*>("btnCommit")->isEnabled() &&
+                        !w.findChild<QPushButton*>("btnRollback")->isEnabled();
+        });
     ASSERT_TRUE(first.shown) << t.prompt.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(first.frontTab, QStringLiteral("Validated data"));
     EXPECT_EQ(first.validated, 3);
@@ -253,7 +256,7 @@ TEST_F(ImportWindow, ACleanSheetIsValidatedCommittedAndSeenByTheNextImport) {
     // The same rows again: the schema sees them stored, the execution flow fails, and the
     // window shows the complete errors with both buttons disabled.
     answerLogon();
-    const Shown second = runImport(main->btnDarwinCoreImportEnto);
+    const Shown second = runImport(parts(*main).btnDarwinCoreImportEnto);
     ASSERT_TRUE(second.shown);
     EXPECT_EQ(second.frontTab, QStringLiteral("Complete error"));
     EXPECT_EQ(second.complete, 3);
@@ -276,13 +279,13 @@ TEST_F(ImportWindow, MissingAndExtraColumnsStopBeforeAnythingIsStaged) {
     // A committed load from before stays untouched by the stopped import.
     setCleanSheet(2);
     answerLogon();
-    runImport(main->btnDarwinCoreImportVascularPlant);
+    runImport(parts(*main).btnDarwinCoreImportVascularPlant);
     ASSERT_EQ(count(QStringLiteral("temp_import_values")), 2);
 
     setSheet({{"Excel_row_ID", "catalogNumber", "institutionCode", "scientificName", "Fylke"},
               {"2", "X-1", "O", "Picea abies", "Oslo"}});
     answerLogon();
-    const Shown seen = runImport(main->btnDarwinCoreImportVascularPlant);
+    const Shown seen = runImport(parts(*main).btnDarwinCoreImportVascularPlant);
     EXPECT_FALSE(seen.shown);
     EXPECT_EQ(promptTexts(PromptKind::ErrorReport), QStringList({kStop}));
     const QString dots90(90, QLatin1Char('.'));
@@ -320,7 +323,7 @@ TEST_F(ImportWindow, ALogThatCannotBeWrittenStopsTheImportBeforeAnythingIsStaged
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), QStringLiteral("ImporterErrorLog.txt")));
     setCleanSheet(3);
     answerLogon();
-    const Shown seen = runImport(main->btnDarwinCoreImportEnto);
+    const Shown seen = runImport(parts(*main).btnDarwinCoreImportEnto);
     EXPECT_FALSE(seen.shown);
     const QStringList boxes = promptTexts(PromptKind::SystemError);
     ASSERT_FALSE(boxes.isEmpty());
@@ -342,7 +345,7 @@ TEST_F(ImportWindow, ValueFindingsUnderNorwegianSettings) {
               {"2", "V-1", "O", "ENT", "Carabus", "59,5", "26.05.2024", "NOR"},
               {"3", "V-2", "O", "ENT", "Carabus", "59.5", "5/26/2024", "NO"}});
     answerLogon();
-    EXPECT_FALSE(runImport(main->btnDarwinCoreImportEnto).shown);
+    EXPECT_FALSE(runImport(parts(*main).btnDarwinCoreImportEnto).shown);
     EXPECT_EQ(promptTexts(PromptKind::ErrorReport), QStringList({kStop}));
     const QString log = readLog();
     EXPECT_TRUE(log.endsWith(QStringLiteral(
@@ -362,7 +365,7 @@ TEST_F(ImportWindowUs, ValueFindingsUnderUsSettings) {
               {"2", "V-1", "O", "ENT", "Carabus", "59,5", "26.05.2024", "NOR"},
               {"3", "V-2", "O", "ENT", "Carabus", "59.5", "5/26/2024", "NO"}});
     answerLogon();
-    EXPECT_FALSE(runImport(main->btnDarwinCoreImportEnto).shown);
+    EXPECT_FALSE(runImport(parts(*main).btnDarwinCoreImportEnto).shown);
     const QString log = readLog();
     EXPECT_TRUE(log.contains(QStringLiteral("File creation data and time = 5/26/2024 9:41:07 AM")));
     EXPECT_TRUE(log.endsWith(QStringLiteral(
@@ -388,7 +391,7 @@ TEST_F(ImportWindow, NotProcessedColumnsAskAndNoStops) {
 
     answerLogon();
     t.prompt.answers = {PromptButton::No};
-    EXPECT_FALSE(runImport(main->btnDarwinCoreImportEnto).shown);
+    EXPECT_FALSE(runImport(parts(*main).btnDarwinCoreImportEnto).shown);
     EXPECT_EQ(t.prompt.texts(), QStringList({warning, kStop}));
     EXPECT_TRUE(readLog().endsWith(QStringLiteral(
         "This column data is not processed in main import script = habitat\n\r\r\n")));
@@ -397,7 +400,7 @@ TEST_F(ImportWindow, NotProcessedColumnsAskAndNoStops) {
     t.prompt.shown.clear();
     answerLogon();
     t.prompt.answers = {PromptButton::Yes};
-    const Shown seen = runImport(main->btnDarwinCoreImportEnto);
+    const Shown seen = runImport(parts(*main).btnDarwinCoreImportEnto);
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ(seen.validated, 2);
     EXPECT_EQ(t.prompt.texts(), QStringList({warning}));
@@ -407,11 +410,12 @@ TEST_F(ImportWindow, RollbackLeavesNothingOfTheFlow) {
     setCleanSheet(4);
     answerLogon();
     bool disabled = false;
-    const Shown seen = runImport(main->btnDarwinCoreImportAlgae, [&](TfrmDarwinCoreImport& w) {
-        w.findChild<QPushButton*>("btnRollback")->click();
-        disabled = !w.findChild<QPushButton*>("btnCommit")->isEnabled() &&
-                   !w.findChild<QPushButton*>("btnRollback")->isEnabled();
-    });
+    const Shown seen =
+        runImport(parts(*main).btnDarwinCoreImportAlgae, [&](TfrmDarwinCoreImport& w) {
+            w.findChild<QPushButton*>("btnRollback")->click();
+            disabled = !w.findChild<QPushButton*>("btnCommit")->isEnabled() &&
+                       !w.findChild<QPushButton*>("btnRollback")->isEnabled();
+        });
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.validated, 4);
     EXPECT_TRUE(disabled);
@@ -419,7 +423,8 @@ TEST_F(ImportWindow, RollbackLeavesNothingOfTheFlow) {
     EXPECT_EQ(count(QStringLiteral("specimen")), 0);
     // A second import of the same rows is not refused: nothing was stored.
     answerLogon();
-    EXPECT_EQ(runImport(main->btnDarwinCoreImportAlgae).frontTab, QStringLiteral("Validated data"));
+    EXPECT_EQ(runImport(parts(*main).btnDarwinCoreImportAlgae).frontTab,
+              QStringLiteral("Validated data"));
 }
 
 TEST_F(ImportWindow, FieldErrorsBringPartialErrorToTheFront) {
@@ -437,7 +442,7 @@ TEST_F(ImportWindow, FieldErrorsBringPartialErrorToTheFront) {
                                                [] { return std::make_unique<LocalityCheck>(); });
     setCleanSheet(3);
     answerLogon();
-    const Shown seen = runImport(main->btnDarwinCoreImportSopp);
+    const Shown seen = runImport(parts(*main).btnDarwinCoreImportSopp);
     localdb::FlowCheckRegistry::instance().remove(QStringLiteral("test-locality"));
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.frontTab, QStringLiteral("Partial error"));
@@ -461,16 +466,17 @@ TEST_F(ImportWindow, TheTransposedLatitudeOfABelemRowIsSuggestedInThePartialErro
     answerLogon();
     QStringList captions;
     std::vector<QStringList> grid;
-    const Shown seen = runImport(main->btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
-        const QAbstractItemModel* m = w.findChild<QTableView*>("gdPartialError")->model();
-        for (int c = 0; c < m->columnCount(); ++c)
-            captions << m->headerData(c, Qt::Horizontal).toString();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < m->columnCount(); ++c) row << m->index(r, c).data().toString();
-            grid.push_back(row);
-        }
-    });
+    const Shown seen =
+        runImport(parts(*main).btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
+            const QAbstractItemModel* m = w.findChild<QTableView*>("gdPartialError")->model();
+            for (int c = 0; c < m->columnCount(); ++c)
+                captions << m->headerData(c, Qt::Horizontal).toString();
+            for (int r = 0; r < m->rowCount(); ++r) {
+                QStringList row;
+                for (int c = 0; c < m->columnCount(); ++c) row << m->index(r, c).data().toString();
+                grid.push_back(row);
+            }
+        });
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.frontTab, QStringLiteral("Partial error"));
     ASSERT_EQ(captions.size(), 5);
@@ -505,8 +511,8 @@ TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const QString text = main->pnlPleaseWait->text();
-        if (main->pnlPleaseWait->isVisible() && (texts.isEmpty() || texts.last() != text)) {
+        const QString text = parts(*main).pnlPleaseWait->text();
+        if (parts(*main).pnlPleaseWait->isVisible() && (texts.isEmpty() || texts.last() != text)) {
             texts.append(text);
             const QString dir = qEnvironmentVariable("KORVI_SCREENSHOT_DIR");
             if (!dir.isEmpty() && texts.size() == 3)
@@ -514,7 +520,7 @@ TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
         }
     });
     watch.start();
-    const Shown seen = runImport(main->btnDarwinCoreImportEnto);
+    const Shown seen = runImport(parts(*main).btnDarwinCoreImportEnto);
     watch.stop();
     TfrmDarwinCoreImport::stagingProgressIntervalMs() = savedInterval;
     ASSERT_TRUE(seen.shown);
@@ -533,7 +539,7 @@ TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
     EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
     EXPECT_GT(counts.first(), 0);
     EXPECT_EQ(counts.last(), 1500);
-    EXPECT_EQ(main->pnlPleaseWait->text(), QStringLiteral("Please wait..."));
+    EXPECT_EQ(parts(*main).pnlPleaseWait->text(), QStringLiteral("Please wait..."));
 }
 
 TEST_F(ImportWindow, EachImportCommandStagesForItsCollection) {
@@ -543,12 +549,12 @@ TEST_F(ImportWindow, EachImportCommandStagesForItsCollection) {
         int collection;
     };
     const Command commands[] = {
-        {main->btnDarwinCoreImportVascularPlant, main->mnuDCIVascularPlant, 2},
-        {main->btnDarwinCoreImportSopp, main->mnuDCISopp, 3},
-        {main->btnDarwinCoreImportAlgae, main->mnuDCIAlge, 4},
-        {main->btnDarwinCoreImportEnto, main->mnuDCIEntomology, 5},
-        {main->btnDarwinCoreImportLav, main->mnuDCILav, 6},
-        {main->btnDarwinCoreImportMose, main->mnuDCIMose, 7},
+        {parts(*main).btnDarwinCoreImportVascularPlant, parts(*main).mnuDCIVascularPlant, 2},
+        {parts(*main).btnDarwinCoreImportSopp, parts(*main).mnuDCISopp, 3},
+        {parts(*main).btnDarwinCoreImportAlgae, parts(*main).mnuDCIAlge, 4},
+        {parts(*main).btnDarwinCoreImportEnto, parts(*main).mnuDCIEntomology, 5},
+        {parts(*main).btnDarwinCoreImportLav, parts(*main).mnuDCILav, 6},
+        {parts(*main).btnDarwinCoreImportMose, parts(*main).mnuDCIMose, 7},
     };
     setCleanSheet(2);
     for (const Command& c : commands) {
@@ -596,7 +602,7 @@ TEST_F(ImportWindow, AColumnNameThatIsNotAPlainNameNeverReachesAStatement) {
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
     setCleanSheet(2);
     answerLogon();
-    ASSERT_TRUE(runImport(main->btnDarwinCoreImportEnto).shown);  // a load from before
+    ASSERT_TRUE(runImport(parts(*main).btnDarwinCoreImportEnto).shown);  // a load from before
     InputTable& table = main->inputTable();
     const int bad = table.columnCount();
     table.setColCount(bad + 1);
@@ -604,7 +610,7 @@ TEST_F(ImportWindow, AColumnNameThatIsNotAPlainNameNeverReachesAStatement) {
                   QStringLiteral("x => NULL); delete KORVI_DARWIN_CORE_IMPORT.specimen; --"));
     table.setCell(bad, 1, QStringLiteral("v"));
     answerLogon();
-    EXPECT_FALSE(runImport(main->btnDarwinCoreImportEnto).shown);
+    EXPECT_FALSE(runImport(parts(*main).btnDarwinCoreImportEnto).shown);
     const QStringList reports = promptTexts(PromptKind::ErrorReport);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].startsWith(
@@ -620,7 +626,7 @@ TEST_F(ImportWindow, AFailedCommitOrRollbackKeepsBothButtons) {
     for (bool commit : {true, false}) {
         answerLogon();
         bool enabled = false;
-        runImport(main->btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
+        runImport(parts(*main).btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
             main->workspace().session->disconnect();  // the connection is lost
             (commit ? w.findChild<QPushButton*>("btnCommit")
                     : w.findChild<QPushButton*>("btnRollback"))
@@ -640,7 +646,7 @@ TEST_F(ImportWindow, AFailedCommitOrRollbackKeepsBothButtons) {
 TEST_F(ImportWindow, ClosingWithoutCommitStoresNothing) {
     setCleanSheet(2);
     answerLogon();
-    ASSERT_TRUE(runImport(main->btnDarwinCoreImportLav).shown);
+    ASSERT_TRUE(runImport(parts(*main).btnDarwinCoreImportLav).shown);
     EXPECT_EQ(count(QStringLiteral("specimen")), 0);
     EXPECT_EQ(count(QStringLiteral("temp_import_values")), 2);
 }
@@ -648,7 +654,7 @@ TEST_F(ImportWindow, ClosingWithoutCommitStoresNothing) {
 TEST_F(ImportWindow, ACancelledLogonSendsNothing) {
     setCleanSheet(2);
     const Shown seen =
-        runImport(main->btnDarwinCoreImportMose);  // no answer: the dialog is cancelled
+        runImport(parts(*main).btnDarwinCoreImportMose);  // no answer: the dialog is cancelled
     EXPECT_FALSE(seen.shown);
     EXPECT_EQ(dialogShown.size(), 1u);
     EXPECT_TRUE(t.prompt.shown.isEmpty());
@@ -661,7 +667,7 @@ TEST_F(ImportWindow, AFailedLogonShowsTheDatabaseTextAndOffersTheDialogAgain) {
     setCleanSheet(1);
     dialogAnswers.push_back({kUser, QStringLiteral("wrong"), database});
     answerLogon();
-    const Shown seen = runImport(main->btnDarwinCoreImportEnto);
+    const Shown seen = runImport(parts(*main).btnDarwinCoreImportEnto);
     EXPECT_TRUE(seen.shown);
     ASSERT_EQ(dialogShown.size(), 2u);
     EXPECT_EQ(dialogShown[1].password, QStringLiteral("wrong"))
@@ -675,7 +681,7 @@ TEST_F(ImportWindow, KeptLogonIsOfferedAcceptedAndRefused) {
     setCleanSheet(1);
     // First import: tick "Keep login" in the shown window.
     answerLogon();
-    runImport(main->btnDarwinCoreImportEnto, [](TfrmDarwinCoreImport& w) {
+    runImport(parts(*main).btnDarwinCoreImportEnto, [](TfrmDarwinCoreImport& w) {
         w.findChild<QCheckBox*>("chkbKeepLogin")->setChecked(true);
     });
     EXPECT_EQ(main->statusPanel(5), kUser + QLatin1Char('@') + database);
@@ -687,7 +693,7 @@ TEST_F(ImportWindow, KeptLogonIsOfferedAcceptedAndRefused) {
                              database + QStringLiteral(" login?");
     dialogShown.clear();
     t.prompt.answers = {PromptButton::Yes};
-    const Shown accepted = runImport(main->btnDarwinCoreImportEnto);
+    const Shown accepted = runImport(parts(*main).btnDarwinCoreImportEnto);
     EXPECT_TRUE(accepted.shown);
     EXPECT_TRUE(accepted.keepLoginChecked);
     EXPECT_TRUE(dialogShown.empty());
@@ -702,7 +708,7 @@ TEST_F(ImportWindow, KeptLogonIsOfferedAcceptedAndRefused) {
     t.prompt.shown.clear();
     t.prompt.answers = {PromptButton::No};
     answerLogon();
-    const Shown refused = runImport(main->btnDarwinCoreImportEnto);
+    const Shown refused = runImport(parts(*main).btnDarwinCoreImportEnto);
     EXPECT_TRUE(refused.shown);
     EXPECT_FALSE(refused.keepLoginChecked);
     EXPECT_EQ(dialogShown.size(), 1u);
@@ -711,7 +717,7 @@ TEST_F(ImportWindow, KeptLogonIsOfferedAcceptedAndRefused) {
     EXPECT_FALSE(main->workspace().keptLogon.exists());
     t.prompt.shown.clear();
     answerLogon();
-    runImport(main->btnDarwinCoreImportEnto);
+    runImport(parts(*main).btnDarwinCoreImportEnto);
     EXPECT_TRUE(t.prompt.shown.isEmpty());
 }
 
@@ -731,7 +737,7 @@ TEST_F(ImportWindow, ASecondImportRequestedWhileOneRunsIsRefused) {
             return;
         // As a user presses quickly: the input waits in the queue and runs while the question
         // is shown (a message box runs the event loop).
-        QPushButton* other = main->btnDarwinCoreImportAlgae;
+        QPushButton* other = parts(*main).btnDarwinCoreImportAlgae;
         const QPointF centre = QRectF(other->rect()).center();
         QCoreApplication::postEvent(
             other, new QMouseEvent(QEvent::MouseButtonPress, centre, other->mapToGlobal(centre),
@@ -739,30 +745,30 @@ TEST_F(ImportWindow, ASecondImportRequestedWhileOneRunsIsRefused) {
         QCoreApplication::postEvent(
             other, new QMouseEvent(QEvent::MouseButtonRelease, centre, other->mapToGlobal(centre),
                                    Qt::LeftButton, Qt::NoButton, {}));
-        QMetaObject::invokeMethod(main->mnuDCIMose, &QAction::trigger, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(parts(*main).mnuDCIMose, &QAction::trigger, Qt::QueuedConnection);
         QMetaObject::invokeMethod(
             main.get(), [this] { main->btnDarwinCoreImportSoppClick(); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(
             main.get(), [this] { main->btnCreateSQLClick(); }, Qt::QueuedConnection);
         QCoreApplication::processEvents();
         windowsWhileAsked = int(main->findChildren<QDialog*>().size());
-        commandsOffWhileAsked = !main->btnDarwinCoreImportAlgae->isEnabled() &&
-                                !main->mnuDCIMose->isEnabled() &&
-                                !main->btnCreateSQL->isEnabled() &&
-                                !main->mnuCreateSQL->isEnabled() && main->importRunning();
+        commandsOffWhileAsked = !parts(*main).btnDarwinCoreImportAlgae->isEnabled() &&
+                                !parts(*main).mnuDCIMose->isEnabled() &&
+                                !parts(*main).btnCreateSQL->isEnabled() &&
+                                !parts(*main).mnuCreateSQL->isEnabled() && main->importRunning();
     };
     t.prompt.answers = {PromptButton::Yes};
-    const Shown first = runImport(main->btnDarwinCoreImportEnto);
+    const Shown first = runImport(parts(*main).btnDarwinCoreImportEnto);
     EXPECT_TRUE(first.shown);
     EXPECT_EQ(asked, 1) << "one question, for one import";
     EXPECT_EQ(windowsWhileAsked, 1) << "one import window only";
     EXPECT_TRUE(commandsOffWhileAsked);
     EXPECT_TRUE(dialogShown.empty());
     EXPECT_FALSE(main->importRunning());
-    EXPECT_TRUE(main->btnDarwinCoreImportAlgae->isEnabled()) << "the commands are back";
-    EXPECT_TRUE(main->mnuDCIMose->isEnabled());
-    EXPECT_TRUE(main->btnCreateSQL->isEnabled());
-    EXPECT_TRUE(main->mnuCreateSQL->isEnabled());
+    EXPECT_TRUE(parts(*main).btnDarwinCoreImportAlgae->isEnabled()) << "the commands are back";
+    EXPECT_TRUE(parts(*main).mnuDCIMose->isEnabled());
+    EXPECT_TRUE(parts(*main).btnCreateSQL->isEnabled());
+    EXPECT_TRUE(parts(*main).mnuCreateSQL->isEnabled());
 
     // At once again: the first session's lock is gone, so nothing waits or fails.
     t.prompt.onShow = nullptr;
@@ -770,7 +776,7 @@ TEST_F(ImportWindow, ASecondImportRequestedWhileOneRunsIsRefused) {
     t.prompt.answers = {PromptButton::Yes};
     QElapsedTimer took;
     took.start();
-    const Shown second = runImport(main->btnDarwinCoreImportAlgae);
+    const Shown second = runImport(parts(*main).btnDarwinCoreImportAlgae);
     EXPECT_TRUE(second.shown) << t.prompt.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_LT(took.elapsed(), 8000);
     for (const QString& text : t.prompt.texts())
@@ -785,7 +791,7 @@ TEST_F(ImportWindow, AKeptLogonThatFailsShowsTheErrorThenTheDialogPrefilled) {
     main->keptLogonChanged();
     t.prompt.answers = {PromptButton::Yes};
     answerLogon();
-    EXPECT_TRUE(runImport(main->btnDarwinCoreImportEnto).shown);
+    EXPECT_TRUE(runImport(parts(*main).btnDarwinCoreImportEnto).shown);
     ASSERT_EQ(dialogShown.size(), 1u);
     EXPECT_EQ(dialogShown[0].user, kUser);
     EXPECT_EQ(dialogShown[0].password, QStringLiteral("changed"));
@@ -807,7 +813,7 @@ TEST_F(ImportWindow, TheExecutionFlowFailingRollsBackAndStillShowsTheViews) {
     localdb::FlowCheckRegistry::instance().add(QStringLiteral("test-failing"),
                                                [] { return std::make_unique<Failing>(); });
     answerLogon();
-    const Shown seen = runImport(main->btnDarwinCoreImportEnto);
+    const Shown seen = runImport(parts(*main).btnDarwinCoreImportEnto);
     localdb::FlowCheckRegistry::instance().remove(QStringLiteral("test-failing"));
     ASSERT_TRUE(seen.shown);
     EXPECT_FALSE(seen.commitEnabled);
@@ -823,7 +829,7 @@ TEST_F(ImportWindow, TheExecutionFlowFailingRollsBackAndStillShowsTheViews) {
 TEST_F(ImportWindow, ExportWritesALegacyWorkbookAndOpensIt) {
     setCleanSheet(3);
     answerLogon();
-    runImport(main->btnDarwinCoreImportEnto,
+    runImport(parts(*main).btnDarwinCoreImportEnto,
               [](TfrmDarwinCoreImport& w) { w.findChild<QPushButton*>("Button1")->click(); });
     const QString name = QStringLiteral("DarwinCore_26.05.2024 09.41.07.xls");
     ASSERT_TRUE(QFile::exists(name)) << QDir().entryList().join(QLatin1Char(' ')).toStdString();
@@ -866,7 +872,7 @@ TEST_F(ImportWindow, AnExportThatCannotBeWrittenShowsTheExportMessage) {
     answerLogon();
     // A folder of the export's name makes the file impossible to write.
     QDir().mkdir(QStringLiteral("CompleteError_26.05.2024 09.41.07.xls"));
-    runImport(main->btnDarwinCoreImportEnto,
+    runImport(parts(*main).btnDarwinCoreImportEnto,
               [](TfrmDarwinCoreImport& w) { w.findChild<QPushButton*>("Button3")->click(); });
     const QStringList plain = promptTexts(PromptKind::Plain);
     ASSERT_EQ(plain.size(), 1);
@@ -879,7 +885,7 @@ TEST_F(ImportWindow, AnExportWhoseSpreadsheetProgramDoesNotStartShowsTheExportMe
     setCleanSheet(1);
     answerLogon();
     t.shell.result = false;
-    runImport(main->btnDarwinCoreImportEnto,
+    runImport(parts(*main).btnDarwinCoreImportEnto,
               [](TfrmDarwinCoreImport& w) { w.findChild<QPushButton*>("Button2")->click(); });
     const QStringList plain = promptTexts(PromptKind::Plain);
     ASSERT_EQ(plain.size(), 1);

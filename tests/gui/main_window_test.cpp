@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -15,13 +16,16 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "app/StringGrid.h"
+#include "support/MainWindowParts.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
+using test::parts;
 
 namespace {
 
@@ -58,19 +62,19 @@ TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
     for (const char* name : {"Label5", "Label2", "LabelMaxSheetCount"})
         EXPECT_FALSE(w.findChild<QLabel*>(QString::fromLatin1(name))->isEnabled()) << name;
 
-    EXPECT_TRUE(w.chkbHideEmptyColumns->isChecked());
-    EXPECT_EQ(w.chkbHideEmptyColumns->text(), QStringLiteral("Hide empty data columns "));
-    EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("1"));
-    EXPECT_TRUE(w.edtExcelSheetCount->isReadOnly());
-    EXPECT_EQ(w.LabelMaxSheetCount->text(), QStringLiteral("    "));
-    EXPECT_TRUE(w.stgReadControlsFile->isHidden());
-    EXPECT_TRUE(w.pnlPleaseWait->isHidden());
-    EXPECT_EQ(w.pnlPleaseWait->text(), QStringLiteral("Please wait..."));
-    EXPECT_EQ(w.Timer1->interval(), 600000);
-    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_TRUE(parts(w).chkbHideEmptyColumns->isChecked());
+    EXPECT_EQ(parts(w).chkbHideEmptyColumns->text(), QStringLiteral("Hide empty data columns "));
+    EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("1"));
+    EXPECT_TRUE(parts(w).edtExcelSheetCount->isReadOnly());
+    EXPECT_EQ(parts(w).LabelMaxSheetCount->text(), QStringLiteral("    "));
+    EXPECT_TRUE(parts(w).stgReadControlsFile->isHidden());
+    EXPECT_TRUE(parts(w).pnlPleaseWait->isHidden());
+    EXPECT_EQ(parts(w).pnlPleaseWait->text(), QStringLiteral("Please wait..."));
+    EXPECT_EQ(parts(w).Timer1->interval(), 600000);
+    EXPECT_TRUE(parts(w).Timer1->isActive());
     for (int i = 0; i < Tfrmmain::kStatusPanels; ++i) EXPECT_EQ(w.statusPanel(i), QString()) << i;
-    for (QToolButton* b :
-         {w.ToolButtonOpenInputFile, w.ToolButtonExit, w.ToolButtonPrior, w.ToolButtonNext})
+    for (QToolButton* b : {parts(w).ToolButtonOpenInputFile, parts(w).ToolButtonExit,
+                           parts(w).ToolButtonPrior, parts(w).ToolButtonNext})
         EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
 }
 
@@ -89,6 +93,76 @@ TEST(MainWindow, ImportButtonsStandInOrderWithTheirCaptions) {
     QStringList menus;
     for (QAction* a : w.menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Import", "&Functions", "&Help"}));
+}
+
+// The menus, bands and status bar come from the window's form; the pictures, the collections'
+// captions and hints and the band controls are added to it.
+TEST(MainWindow, MenusBandsAndStatusBarStandAsDesigned) {
+    test::TestEnvironment environment;
+    Tfrmmain w;
+    w.resize(1602, 707);
+    w.show();
+    auto texts = [](const char* menuName, const QMainWindow& window) {
+        QStringList items;
+        for (QAction* a : window.findChild<QMenu*>(QString::fromLatin1(menuName))->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return items;
+    };
+    EXPECT_EQ(texts("File1", w),
+              (QStringList{"&Open input file", "Export Darwin Core Archive", "-", "&Exit"}));
+    EXPECT_EQ(texts("mnuInsert", w),
+              (QStringList{"&DCI Vascular Plant", "DCI &Entomology", "DCI &Algae", "DCI &Sopp",
+                           "DCI &Lav", "DCI &Mose"}));
+    EXPECT_EQ(texts("mnuFunctionMain", w), (QStringList{"&Create SQL"}));
+    EXPECT_EQ(texts("mnuHelpMain", w), (QStringList{"&Help", "-", "&About.."}));
+    const std::pair<const char*, const char*> hints[] = {
+        {"mnuDCIVascularPlant", "Darwin core import for Vascular plant application."},
+        {"mnuDCIEntomology", "DCI for Entomology application."},
+        {"mnuDCIAlge", "DCI Algae application"},
+        {"mnuDCISopp", "Darwin core import Sopp application."},
+        {"mnuDCILav", "Darwin core import Lav application."},
+        {"mnuDCIMose", "Darwin core import Mose application."},
+        {"mnuCreateSQL", "Create SQL"},
+        {"btnDarwinCoreImportVascularPlant", "Darwin core import for Vascular plant"},
+        {"btnDarwinCoreImportMose", "Darwin core import for Mose"}};
+    for (const auto& [name, hint] : hints) {
+        const QObject* item = w.findChild<QObject*>(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(item->property("hint").toString(), QString::fromUtf8(hint)) << name;
+    }
+    for (QAction* a : {parts(w).mnuOpenInputFile, parts(w).mnuExit, parts(w).mnuShowHelp,
+                       parts(w).mnuShowAbout}) {
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+    }
+
+    // Three bands in the first row of the top area, the import buttons in a row of their own.
+    auto* bar1 = w.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    auto* barCheck = w.findChild<QToolBar*>(QStringLiteral("ToolBarHideEmpty"));
+    auto* bar3 = w.findChild<QToolBar*>(QStringLiteral("ToolBar3"));
+    auto* bar2 = w.findChild<QToolBar*>(QStringLiteral("ToolBar2"));
+    for (QToolBar* bar : {bar1, barCheck, bar3, bar2}) {
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(w.toolBarArea(bar), Qt::TopToolBarArea) << bar->objectName().toStdString();
+    }
+    EXPECT_EQ(barCheck->y(), bar1->y());
+    EXPECT_EQ(bar3->y(), bar1->y());
+    EXPECT_LT(bar1->x(), barCheck->x());
+    EXPECT_LT(barCheck->x(), bar3->x());
+    EXPECT_TRUE(w.toolBarBreak(bar2));
+    EXPECT_GE(bar2->y(), bar1->geometry().bottom());
+    EXPECT_EQ(parts(w).btnCreateSQL->parent(), bar3);
+    EXPECT_EQ(parts(w).chkbHideEmptyColumns->parent(), barCheck);
+    EXPECT_EQ(parts(w).cmbExcelSheetName->parent(), bar1);
+    EXPECT_EQ(parts(w).cmbExcelSheetName->width(), 219);
+    EXPECT_EQ(parts(w).edtExcelSheetCount->width(), 28);
+
+    EXPECT_EQ(w.centralWidget(), parts(w).stgReadControlsFile);
+    QStatusBar* status = w.statusBar();
+    EXPECT_EQ(status->objectName(), QStringLiteral("sbStatusBar"));
+    EXPECT_EQ(status->height(), 19 + 4);
+    EXPECT_FALSE(status->isSizeGripEnabled());
+    EXPECT_EQ(w.menuBar()->objectName(), QStringLiteral("MainMenu1"));
 }
 
 TEST(MainWindow, StatusRefreshWritesTheFivePanelsFromTheClock) {
@@ -127,7 +201,7 @@ TEST(MainWindow, TimeStaysUntilTheNextActivationOrTick) {
     EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 9:43:12 AM"));
     environment.clock.at = environment.clock.at.addSecs(600);
     // The timer's own tick, made short for the test.
-    w.Timer1->setInterval(1);
+    parts(w).Timer1->setInterval(1);
     QElapsedTimer waited;
     waited.start();
     while (w.statusPanel(3) != QStringLiteral("Time :- 9:53:12 AM") && waited.elapsed() < 5000)
@@ -141,10 +215,10 @@ TEST(MainWindow, ExitAnsweredNoKeepsEverything) {
     environment.prompt.answers = {PromptButton::No};
     Tfrmmain w;
     w.inputTable().setCell(1, 1, u"kept");
-    w.stgReadControlsFile->show();
+    parts(w).stgReadControlsFile->show();
     bool quitRequested = false;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quitRequested = true; });
-    w.mnuExit->trigger();
+    parts(w).mnuExit->trigger();
     ASSERT_EQ(environment.prompt.shown.size(), 1);
     const PromptRequest& box = environment.prompt.shown.front();
     EXPECT_EQ(box.text, QStringLiteral("Do you want to exit from Application..?"));
@@ -153,13 +227,13 @@ TEST(MainWindow, ExitAnsweredNoKeepsEverything) {
     EXPECT_EQ(box.buttons, (QList<PromptButton>{PromptButton::Yes, PromptButton::No}));
     EXPECT_FALSE(quitRequested);
     EXPECT_EQ(w.inputTable().cell(1, 1), QStringLiteral("kept"));
-    EXPECT_FALSE(w.stgReadControlsFile->isHidden());
+    EXPECT_FALSE(parts(w).stgReadControlsFile->isHidden());
 }
 
 TEST(MainWindow, HelpShowsItsNotice) {
     test::TestEnvironment environment;
     Tfrmmain w;
-    w.mnuShowHelp->trigger();
+    parts(w).mnuShowHelp->trigger();
     ASSERT_EQ(environment.prompt.shown.size(), 1);
     EXPECT_EQ(environment.prompt.shown.front().text,
               QStringLiteral("Please refer the user manual for complete help."));
@@ -191,7 +265,7 @@ TEST(MainWindow, AboutBoxShowsTheVersionWithABlankOnEachSideAndClosesOnAClick) {
         QApplication::sendEvent(image, &press);
         QApplication::sendEvent(image, &release);
     });
-    w.mnuShowAbout->trigger();  // modal; the click above ends it
+    parts(w).mnuShowAbout->trigger();  // modal; the click above ends it
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(about.isVisible());
     // The same box serves again.
@@ -199,29 +273,30 @@ TEST(MainWindow, AboutBoxShowsTheVersionWithABlankOnEachSideAndClosesOnAClick) {
         ++shown;
         about.close();
     });
-    w.mnuShowAbout->trigger();
+    parts(w).mnuShowAbout->trigger();
     EXPECT_EQ(shown, 2);
 }
 
 TEST(MainWindow, TextTypedInTheSheetNameBoxNeverBecomesASheet) {
     test::TestEnvironment environment;
     Tfrmmain w;
-    w.cmbExcelSheetName->lineEdit()->setText(QStringLiteral("Sheet9"));
+    parts(w).cmbExcelSheetName->lineEdit()->setText(QStringLiteral("Sheet9"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(w.cmbExcelSheetName->lineEdit(), &enter);
-    EXPECT_EQ(w.cmbExcelSheetName->count(), 0);
+    QApplication::sendEvent(parts(w).cmbExcelSheetName->lineEdit(), &enter);
+    EXPECT_EQ(parts(w).cmbExcelSheetName->count(), 0);
 }
 
 TEST(MainWindow, LoadedCommandsEnableTheImportAndSqlCommands) {
     test::TestEnvironment environment;
     Tfrmmain w;
     w.enableLoadedCommands();
-    EXPECT_TRUE(w.btnCreateSQL->isEnabled());
-    EXPECT_TRUE(w.mnuCreateSQL->isEnabled());
-    EXPECT_TRUE(w.btnDarwinCoreImportMose->isEnabled());
-    EXPECT_TRUE(w.mnuDCIAlge->isEnabled());
-    EXPECT_TRUE(w.edtExcelSheetCount->isEnabled());
-    EXPECT_FALSE(w.ToolButtonNext->isEnabled());  // only a workbook read enables the sheet buttons
+    EXPECT_TRUE(parts(w).btnCreateSQL->isEnabled());
+    EXPECT_TRUE(parts(w).mnuCreateSQL->isEnabled());
+    EXPECT_TRUE(parts(w).btnDarwinCoreImportMose->isEnabled());
+    EXPECT_TRUE(parts(w).mnuDCIAlge->isEnabled());
+    EXPECT_TRUE(parts(w).edtExcelSheetCount->isEnabled());
+    EXPECT_FALSE(
+        parts(w).ToolButtonNext->isEnabled());  // only a workbook read enables the sheet buttons
 }
 
 TEST(MainWindow, PleaseWaitShowsAndHides) {
@@ -232,7 +307,7 @@ TEST(MainWindow, PleaseWaitShowsAndHides) {
     w.setPleaseWaitVisible(true);
     EXPECT_TRUE(w.pleaseWaitVisible());
     // Centred in the client area even before a sheet is loaded (the grid still hidden).
-    const QRect panel = w.pnlPleaseWait->geometry();
+    const QRect panel = parts(w).pnlPleaseWait->geometry();
     EXPECT_NEAR(panel.center().x(), w.width() / 2, 2);
     EXPECT_GT(panel.top(), w.findChild<QToolBar*>(QStringLiteral("ToolBar2"))->geometry().bottom());
     EXPECT_LT(panel.bottom(), w.statusBar()->geometry().top());

@@ -17,9 +17,11 @@
 #include "app/StringGrid.h"
 #include "core/InputTable.h"
 #include "input/gui/SyntaxConverter.h"
+#include "support/MainWindowParts.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
+using test::parts;
 
 namespace {
 
@@ -37,12 +39,12 @@ protected:
         openWith(book, [](TSyntax_Converter& d) {
             d.findChild<QPushButton*>("bbtnOpenXLSFiles")->click();
         });
-        ASSERT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("1"));
+        ASSERT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("1"));
         ASSERT_EQ(w.inputTable().cell(1, 0), QStringLiteral("Name"));
         e.prompt.shown.clear();
         QApplication::setActiveWindow(&w);
-        w.edtExcelSheetCount->setFocus();
-        ASSERT_FALSE(w.stgReadControlsFile->hasFocus());
+        parts(w).edtExcelSheetCount->setFocus();
+        ASSERT_FALSE(parts(w).stgReadControlsFile->hasFocus());
     }
     void TearDown() override { sourceFileChooser() = saved_; }
 
@@ -51,7 +53,7 @@ protected:
             QTimer::singleShot(0, &d, [&d, then] { then(d); });
             return file;
         };
-        w.mnuOpenInputFile->trigger();
+        parts(w).mnuOpenInputFile->trigger();
     }
 
     // Marks the table so that a read shows as the mark's disappearance.
@@ -60,11 +62,11 @@ protected:
 
     void keyUpInSheetBox() {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
-        QApplication::sendEvent(w.edtExcelSheetCount, &release);
+        QApplication::sendEvent(parts(w).edtExcelSheetCount, &release);
     }
     void pick(int index) {
-        w.cmbExcelSheetName->setCurrentIndex(index);
-        emit w.cmbExcelSheetName->activated(index);
+        parts(w).cmbExcelSheetName->setCurrentIndex(index);
+        emit parts(w).cmbExcelSheetName->activated(index);
     }
 
     test::TestEnvironment e;
@@ -78,34 +80,35 @@ private:
 }  // namespace
 
 TEST_F(SheetNavigation, NextAndPriorStepThroughTheSheets) {
-    w.ToolButtonNext->click();
-    EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("2"));
-    EXPECT_EQ(w.cmbExcelSheetName->currentText(), QStringLiteral("Offset"));
+    parts(w).ToolButtonNext->click();
+    EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("2"));
+    EXPECT_EQ(parts(w).cmbExcelSheetName->currentText(), QStringLiteral("Offset"));
     EXPECT_EQ(w.inputTable().cell(1, 2), QStringLiteral("left"));
     EXPECT_EQ(w.inputTable().cell(0, 4), QStringLiteral("5"));
     EXPECT_EQ(w.statusPanel(6), QStringLiteral("Total rows(with header) = 5 (data rows = 4 )"));
-    EXPECT_TRUE(w.pnlPleaseWait->isHidden());
-    EXPECT_TRUE(w.stgReadControlsFile->hasFocus());
-    EXPECT_EQ(w.cmbExcelSheetName->count(), 4) << "the name list is filled once per workbook";
+    EXPECT_TRUE(parts(w).pnlPleaseWait->isHidden());
+    EXPECT_TRUE(parts(w).stgReadControlsFile->hasFocus());
+    EXPECT_EQ(parts(w).cmbExcelSheetName->count(), 4)
+        << "the name list is filled once per workbook";
 
-    w.ToolButtonNext->click();
-    w.ToolButtonNext->click();
-    EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("4"));
+    parts(w).ToolButtonNext->click();
+    parts(w).ToolButtonNext->click();
+    EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("4"));
     EXPECT_EQ(w.inputTable().cell(0, 0), QStringLiteral("H3"));
     mark();
-    w.ToolButtonNext->click();  // the last sheet: nothing happens
+    parts(w).ToolButtonNext->click();  // the last sheet: nothing happens
     EXPECT_FALSE(read());
-    EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("4"));
+    EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("4"));
 
-    w.ToolButtonPrior->click();
-    EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("3"));
+    parts(w).ToolButtonPrior->click();
+    EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("3"));
     EXPECT_EQ(w.inputTable().cell(0, 0), QStringLiteral("only"));
-    w.ToolButtonPrior->click();
-    w.ToolButtonPrior->click();
-    EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("1"));
-    EXPECT_EQ(w.cmbExcelSheetName->currentText(), QStringLiteral("Types"));
+    parts(w).ToolButtonPrior->click();
+    parts(w).ToolButtonPrior->click();
+    EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("1"));
+    EXPECT_EQ(parts(w).cmbExcelSheetName->currentText(), QStringLiteral("Types"));
     mark();
-    w.ToolButtonPrior->click();  // the first sheet: nothing happens
+    parts(w).ToolButtonPrior->click();  // the first sheet: nothing happens
     EXPECT_FALSE(read());
     EXPECT_TRUE(e.prompt.texts().filter(QStringLiteral("Exception message")).size() == 3)
         << "the Types sheet's three error values were met again when it was read again";
@@ -115,44 +118,44 @@ TEST_F(SheetNavigation, AKeyInTheSheetBoxRereadsAMiddleSheetOnly) {
     mark();
     keyUpInSheetBox();  // sheet 1 of 4
     EXPECT_FALSE(read());
-    w.ToolButtonNext->click();
+    parts(w).ToolButtonNext->click();
     mark();
     keyUpInSheetBox();  // sheet 2 of 4
     EXPECT_TRUE(read());
-    EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("2"));
+    EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("2"));
     EXPECT_EQ(w.inputTable().cell(2, 2), QStringLiteral("right"));
 }
 
 TEST_F(SheetNavigation, PickingANameReadsThatSheet) {
     pick(2);
-    EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("3"));
+    EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("3"));
     EXPECT_EQ(w.inputTable().cell(0, 0), QStringLiteral("only"));
-    EXPECT_TRUE(w.stgReadControlsFile->hasFocus());
+    EXPECT_TRUE(parts(w).stgReadControlsFile->hasFocus());
     pick(0);
-    EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("1"));
+    EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("1"));
     EXPECT_EQ(w.inputTable().cell(1, 0), QStringLiteral("Name"));
 }
 
 TEST_F(SheetNavigation, TheCheckBoxCountsFromTheNextRead) {
-    w.chkbHideEmptyColumns->setChecked(false);
+    parts(w).chkbHideEmptyColumns->setChecked(false);
     EXPECT_EQ(w.inputTable().colCount(), 9) << "nothing changes until the next read";
-    w.ToolButtonNext->click();
-    w.ToolButtonPrior->click();
+    parts(w).ToolButtonNext->click();
+    parts(w).ToolButtonPrior->click();
     EXPECT_EQ(w.inputTable().colCount(), 10);
     EXPECT_EQ(w.inputTable().cell(7, 0), QStringLiteral("Empty"));
 }
 
 TEST_F(SheetNavigation, AFailedReadHidesTheWaitPanelAndFocusesTheTable) {
     ASSERT_TRUE(QFile::remove(book));
-    w.ToolButtonNext->click();
+    parts(w).ToolButtonNext->click();
     ASSERT_EQ(e.prompt.shown.size(), 1);
     EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::ErrorReport);
     EXPECT_TRUE(e.prompt.shown[0].text.contains(QStringLiteral("book.xlsx")))
         << e.prompt.shown[0].text.toStdString();
-    EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("2"))
+    EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("2"))
         << "the box already shows the new number";
-    EXPECT_TRUE(w.pnlPleaseWait->isHidden());
-    EXPECT_TRUE(w.stgReadControlsFile->hasFocus());
+    EXPECT_TRUE(parts(w).pnlPleaseWait->isHidden());
+    EXPECT_TRUE(parts(w).stgReadControlsFile->hasFocus());
 }
 
 TEST_F(SheetNavigation, ATextFileLoadLeavesTheSheetControlsToTheWorkbook) {
@@ -165,11 +168,11 @@ TEST_F(SheetNavigation, ATextFileLoadLeavesTheSheetControlsToTheWorkbook) {
         d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click();
     });
     EXPECT_EQ(w.inputTable().cell(0, 0), QStringLiteral("a"));
-    EXPECT_EQ(w.cmbExcelSheetName->count(), 4);
-    EXPECT_EQ(w.LabelMaxSheetCount->text(), QStringLiteral("4"));
-    EXPECT_TRUE(w.ToolButtonNext->isEnabled());
+    EXPECT_EQ(parts(w).cmbExcelSheetName->count(), 4);
+    EXPECT_EQ(parts(w).LabelMaxSheetCount->text(), QStringLiteral("4"));
+    EXPECT_TRUE(parts(w).ToolButtonNext->isEnabled());
     // Stepping on reads the next sheet of the earlier workbook.
-    w.ToolButtonNext->click();
-    EXPECT_EQ(w.cmbExcelSheetName->currentText(), QStringLiteral("Offset"));
+    parts(w).ToolButtonNext->click();
+    EXPECT_EQ(parts(w).cmbExcelSheetName->currentText(), QStringLiteral("Offset"));
     EXPECT_EQ(w.inputTable().cell(1, 2), QStringLiteral("left"));
 }

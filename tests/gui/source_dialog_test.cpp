@@ -23,9 +23,11 @@
 #include "core/InputTable.h"
 #include "import/UserSettings.h"
 #include "input/gui/SyntaxConverter.h"
+#include "support/MainWindowParts.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
+using test::parts;
 
 namespace {
 
@@ -47,12 +49,14 @@ std::vector<QStringList> contents(const InputTable& t) {
 
 bool loadedCommandsEnabled(Tfrmmain& w) {
     for (QWidget* b : std::initializer_list<QWidget*>{
-             w.btnDarwinCoreImportVascularPlant, w.btnDarwinCoreImportEnto,
-             w.btnDarwinCoreImportAlgae, w.btnDarwinCoreImportSopp, w.btnDarwinCoreImportLav,
-             w.btnDarwinCoreImportMose, w.btnCreateSQL, w.edtExcelSheetCount})
+             parts(w).btnDarwinCoreImportVascularPlant, parts(w).btnDarwinCoreImportEnto,
+             parts(w).btnDarwinCoreImportAlgae, parts(w).btnDarwinCoreImportSopp,
+             parts(w).btnDarwinCoreImportLav, parts(w).btnDarwinCoreImportMose,
+             parts(w).btnCreateSQL, parts(w).edtExcelSheetCount})
         if (!b->isEnabled()) return false;
-    for (QAction* a : {w.mnuCreateSQL, w.mnuDCIVascularPlant, w.mnuDCIEntomology, w.mnuDCIAlge,
-                       w.mnuDCISopp, w.mnuDCILav, w.mnuDCIMose})
+    for (QAction* a :
+         {parts(w).mnuCreateSQL, parts(w).mnuDCIVascularPlant, parts(w).mnuDCIEntomology,
+          parts(w).mnuDCIAlge, parts(w).mnuDCISopp, parts(w).mnuDCILav, parts(w).mnuDCIMose})
         if (!a->isEnabled()) return false;
     return true;
 }
@@ -82,7 +86,7 @@ protected:
             }
         });
         watchdog.start(expectOpenAfter ? 300 : 10000);
-        w.mnuOpenInputFile->trigger();
+        parts(w).mnuOpenInputFile->trigger();
         EXPECT_EQ(leftOpen, expectOpenAfter);
         EXPECT_EQ(w.findChild<TSyntax_Converter*>(), nullptr)
             << "the dialog is destroyed after use";
@@ -144,7 +148,7 @@ TEST_F(SourceDialog, StartsAsDesigned) {
 TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
     test::TestEnvironment e;
     Tfrmmain w;
-    w.edtExcelSheetCount->setText(QStringLiteral("3"));
+    parts(w).edtExcelSheetCount->setText(QStringLiteral("3"));
     const QString path = e.path(QStringLiteral("records.csv"));
     writeFile(
         path,
@@ -155,7 +159,7 @@ TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
         EXPECT_TRUE(d.findChild<QPushButton*>("bbtnOpenOtherFiles")->isEnabled());
         EXPECT_TRUE(d.findChild<QPushButton*>("bbtnOpenXLSFiles")->isEnabled());
         EXPECT_TRUE(d.FileSelected());
-        EXPECT_EQ(w.edtExcelSheetCount->text(), QStringLiteral("1"));
+        EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("1"));
         d.findChild<QRadioButton*>("RadioButton3")->click();
         d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click();
     });
@@ -165,11 +169,11 @@ TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
               (std::vector<QStringList>{{"catalogNumber", "scientificName", "eventDate"},
                                         {"O-1", "Picea abies", "2024-05-26"},
                                         {"O-2", "Pinus", ""}}));
-    EXPECT_FALSE(w.stgReadControlsFile->isHidden());
+    EXPECT_FALSE(parts(w).stgReadControlsFile->isHidden());
     EXPECT_TRUE(loadedCommandsEnabled(w));
     // The sheet controls are left as they were.
-    EXPECT_FALSE(w.ToolButtonPrior->isEnabled());
-    EXPECT_FALSE(w.ToolButtonNext->isEnabled());
+    EXPECT_FALSE(parts(w).ToolButtonPrior->isEnabled());
+    EXPECT_FALSE(parts(w).ToolButtonNext->isEnabled());
     EXPECT_TRUE(e.prompt.shown.isEmpty()) << e.prompt.texts().join(u'\n').toStdString();
 }
 
@@ -209,7 +213,7 @@ TEST_F(SourceDialog, ACustomSymbolIsUsedAndAnEmptyOneLoadsNothing) {
             ->click();  // the box is empty: a message, nothing loaded
         step = 1;
         EXPECT_EQ(w.findChild<TSyntax_Converter*>(), &d) << "the dialog stays open";
-        EXPECT_FALSE(w.edtExcelSheetCount->isEnabled());
+        EXPECT_FALSE(parts(w).edtExcelSheetCount->isEnabled());
         d.findChild<QLineEdit*>("edtSymbolInput")->setText(QStringLiteral("#"));
         d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click();
     });
@@ -255,7 +259,7 @@ TEST_F(SourceDialog, AFileThatCannotBeOpenedClosesTheDialogAndChangesNothing) {
     EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::SystemError);
     EXPECT_EQ(e.prompt.shown[0].title, QStringLiteral("Error"));
     EXPECT_EQ(e.prompt.shown[0].text, QStringLiteral("File not opened"));
-    EXPECT_TRUE(w.stgReadControlsFile->isHidden());
+    EXPECT_TRUE(parts(w).stgReadControlsFile->isHidden());
     EXPECT_FALSE(loadedCommandsEnabled(w));
 }
 
@@ -278,7 +282,7 @@ TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedUnderUtf8AndTheDialogStaysOpen) 
     EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::ErrorReport);
     EXPECT_TRUE(e.prompt.shown[0].text.contains(QStringLiteral("line 2")))
         << e.prompt.shown[0].text.toStdString();
-    EXPECT_TRUE(w.stgReadControlsFile->isHidden());
+    EXPECT_TRUE(parts(w).stgReadControlsFile->isHidden());
     EXPECT_FALSE(loadedCommandsEnabled(w));
 }
 
@@ -315,17 +319,18 @@ TEST_F(SourceDialog, TheEncodingChoiceReadsWindows1252AndPanel6SaysWhatWasChosen
 TEST_F(SourceDialog, TheCheckBoxMirrorsTheMainWindows) {
     test::TestEnvironment e;
     Tfrmmain w;
-    w.chkbHideEmptyColumns->setChecked(false);
+    parts(w).chkbHideEmptyColumns->setChecked(false);
     bool takenFromMain = true;
     open(w, QString(), [&](TSyntax_Converter& d) {
         takenFromMain = d.findChild<QCheckBox*>("chkbHideEmptyColumns")->isChecked();
         d.findChild<QCheckBox*>("chkbHideEmptyColumns")->click();
-        EXPECT_TRUE(w.chkbHideEmptyColumns->isChecked()) << "a click copies to the main window";
+        EXPECT_TRUE(parts(w).chkbHideEmptyColumns->isChecked())
+            << "a click copies to the main window";
         // A key released on the box copies its state too (the space bar toggles on release).
         d.findChild<QCheckBox*>("chkbHideEmptyColumns")->setChecked(false);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
         QCoreApplication::sendEvent(d.findChild<QCheckBox*>("chkbHideEmptyColumns"), &release);
-        EXPECT_FALSE(w.chkbHideEmptyColumns->isChecked());
+        EXPECT_FALSE(parts(w).chkbHideEmptyColumns->isChecked());
         d.reject();
     });
     EXPECT_FALSE(takenFromMain);
@@ -344,25 +349,25 @@ TEST_F(SourceDialog, LoadsTheFirstSheetOfAWorkbookFromTheMenu) {
     EXPECT_EQ(t.cell(0, 0), QStringLiteral("Excel_row_ID"));
     EXPECT_EQ(t.cell(1, 2), QStringLiteral("Beta \u00f8\u20ac"));
     EXPECT_EQ(t.cell(4, 1), QStringLiteral("01.03.2024"));
-    EXPECT_EQ(w.cmbExcelSheetName->count(), 4);
-    EXPECT_EQ(w.cmbExcelSheetName->currentText(), QStringLiteral("Types"));
-    EXPECT_EQ(w.LabelMaxSheetCount->text(), QStringLiteral("4"));
+    EXPECT_EQ(parts(w).cmbExcelSheetName->count(), 4);
+    EXPECT_EQ(parts(w).cmbExcelSheetName->currentText(), QStringLiteral("Types"));
+    EXPECT_EQ(parts(w).LabelMaxSheetCount->text(), QStringLiteral("4"));
     EXPECT_EQ(w.statusPanel(6), QStringLiteral("Total rows(with header) = 5 (data rows = 4 )"));
-    EXPECT_FALSE(w.stgReadControlsFile->isHidden());
+    EXPECT_FALSE(parts(w).stgReadControlsFile->isHidden());
     EXPECT_TRUE(loadedCommandsEnabled(w));
-    EXPECT_TRUE(w.ToolButtonPrior->isEnabled());
-    EXPECT_TRUE(w.ToolButtonNext->isEnabled());
+    EXPECT_TRUE(parts(w).ToolButtonPrior->isEnabled());
+    EXPECT_TRUE(parts(w).ToolButtonNext->isEnabled());
     // The three error values of row 5, two messages each.
     EXPECT_EQ(e.prompt.texts().filter(QStringLiteral("Formula error in Cloumn number")).size(), 3);
     // Each column shows its widest text whole: as wide as that text, the view's margins on both
     // sides of it and its grid line, and a few pixels to spare.
-    const QTableView& grid = *w.stgReadControlsFile;
+    const QTableView& grid = *parts(w).stgReadControlsFile;
     const int room =
         2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 1;
     for (int c = 0; c < t.colCount(); ++c) {
         int widest = 0;
         for (int r = 0; r < t.rowCount(); ++r)
-            widest = std::max(widest, w.stgReadControlsFile->textWidth(t.cellView(c, r)));
+            widest = std::max(widest, parts(w).stgReadControlsFile->textWidth(t.cellView(c, r)));
         EXPECT_GE(t.colWidth(c), widest + room - 1) << c;
         EXPECT_LE(t.colWidth(c), widest + room + 5) << c;
     }
@@ -385,7 +390,7 @@ TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
     EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::ErrorReport);
     EXPECT_TRUE(e.prompt.shown[0].text.contains(QStringLiteral("damaged_truncated.xlsx")))
         << e.prompt.shown[0].text.toStdString();
-    EXPECT_TRUE(w.stgReadControlsFile->isHidden());
+    EXPECT_TRUE(parts(w).stgReadControlsFile->isHidden());
     EXPECT_FALSE(loadedCommandsEnabled(w));
 }
 

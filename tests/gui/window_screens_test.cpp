@@ -40,6 +40,7 @@ TEST(WindowScreens, MainWindowWithAWorkbookTheSourceDialogAndTheAboutBox) {
     Tfrmmain w;
     w.resize(1602, 707);
     w.show();
+    save(w, "main_window_empty.png");
 
     QSize dialogSize;
     sourceFileChooser() = [&](TSyntax_Converter& d) {
