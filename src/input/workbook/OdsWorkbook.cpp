@@ -76,13 +76,68 @@ struct Prefixes {
     std::string office = "office:", table = "table:", text = "text:", calcext = "calcext:";
 };
 
+// The qualified names of a cell's attributes and of its usual content, under the document's
+// prefixes.
+struct CellNames {
+    explicit CellNames(const Prefixes& p)
+        : repeated(p.table + "number-columns-repeated"),
+          valueType(p.office + "value-type"),
+          extValueType(p.calcext + "value-type"),
+          value(p.office + "value"),
+          dateValue(p.office + "date-value"),
+          timeValue(p.office + "time-value"),
+          booleanValue(p.office + "boolean-value"),
+          stringValue(p.office + "string-value"),
+          formula(p.table + "formula"),
+          paragraphOpen("<" + p.text + "p>"),
+          paragraphClose("</" + p.text + "p></" + p.table + "table-cell>") {}
+    std::string repeated, valueType, extValueType, value, dateValue, timeValue, booleanValue,
+        stringValue, formula;
+    // A cell that holds one plain paragraph: <text:p>...</text:p></table:table-cell>.
+    std::string paragraphOpen, paragraphClose;
+};
+
+// The attributes of a table cell's start tag that the reader reads; an absent one has no data.
+struct CellAttributes {
+    std::string_view repeated, valueType, extValueType, value, dateValue, timeValue, booleanValue,
+        stringValue, formula;
+
+    static bool has(std::string_view a) { return a.data() != nullptr; }
+
+    // One pass over the tag's attributes; the first of a name counts.
+    void read(const XmlScanner& x, const CellNames& n) {
+        *this = {};
+        x.forEachAttribute([&](std::string_view qname, std::string_view v) {
+            struct Slot {
+                const std::string* name;
+                std::string_view* value;
+            };
+            const Slot known[] = {{&n.repeated, &repeated},
+                                  {&n.valueType, &valueType},
+                                  {&n.extValueType, &extValueType},
+                                  {&n.value, &value},
+                                  {&n.dateValue, &dateValue},
+                                  {&n.timeValue, &timeValue},
+                                  {&n.booleanValue, &booleanValue},
+                                  {&n.stringValue, &stringValue},
+                                  {&n.formula, &formula}};
+            for (const Slot& slot : known) {
+                if (qname == *slot.name) {
+                    if (!has(*slot.value)) *slot.value = v.data() ? v : std::string_view("", 0);
+                    return;
+                }
+            }
+        });
+    }
+};
+
 // The rows and cells of the sheet being read: each <table:table-cell> is started from its
 // attributes, collects its paragraphs' text, and is placed, as often as it and its row are
 // repeated, when it ends.
 class OdsCells {
 public:
     OdsCells(XmlScanner& x, const Prefixes& prefixes, SheetBuilder& b)
-        : x_(x), p_(prefixes), b_(b) {}
+        : x_(x), p_(prefixes), names_(prefixes), b_(b) {}
 
     CellValue value;
     // The paragraphs of the cell's text so far; -1 when its value does not come from them.
@@ -103,13 +158,7 @@ public:
 
     long long count(const std::string& prefix, std::string_view local) const {
         std::string_view v;
-        long long c = 1;
-        if (attr(prefix, local, v)) {
-            const auto r = std::from_chars(v.data(), v.data() + v.size(), c);
-            if (r.ec != std::errc() || c < 1)
-                x_.fail(QStringLiteral("a repeat count is not a positive number"));
-        }
-        return c;
+        return attr(prefix, local, v) ? repeatCount(v) : 1;
     }
 
     // A <table:table-row>.
@@ -137,18 +186,26 @@ public:
 
     // A <table:table-cell> or <table:covered-table-cell> start tag: its value and repeat count.
     void startCell() {
-        cellRepeat_ =
-            int(std::min<long long>(count(p_.table, "number-columns-repeated"), kOoxmlMaxCols + 1));
+        a_.read(x_, names_);
+        cellRepeat_ = int(std::min<long long>(
+            CellAttributes::has(a_.repeated) ? repeatCount(a_.repeated) : 1, kOoxmlMaxCols + 1));
         value.type = CellType::None;
         value.number = 0;
         value.text.clear();
         paragraphs = 0;
-        std::string_view type, ext;
-        const bool hasType = attr(p_.office, "value-type", type);
-        if (attr(p_.calcext, "value-type", ext) && ext == "error")
+        if (CellAttributes::has(a_.extValueType) && a_.extValueType == "error")
             value.type = CellType::Error;
-        else if (hasType)
-            readTypedValue(type);
+        else if (CellAttributes::has(a_.valueType))
+            readTypedValue(a_.valueType);
+    }
+
+    // Takes the rest of a cell that is one plain paragraph, and ends the cell.
+    bool takeShortForm() {
+        std::string_view raw;
+        if (!x_.takeElementText(names_.paragraphOpen, names_.paragraphClose, raw)) return false;
+        if (paragraphs >= 0) x_.decode(raw, false, value.text);
+        endCell();
+        return true;
     }
 
     // The cell's end: its value is placed, or kept until its repeated row ends.
@@ -180,39 +237,50 @@ private:
         CellValue value;
     };
 
+    long long repeatCount(std::string_view v) const {
+        long long c = 1;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), c);
+        if (r.ec != std::errc() || c < 1)
+            x_.fail(QStringLiteral("a repeat count is not a positive number"));
+        return c;
+    }
+
     void readTypedValue(std::string_view type) {
         std::string_view v;
+        auto attr = [](std::string_view a, std::string_view& out) {
+            out = a;
+            return CellAttributes::has(a);
+        };
         if (type == "float" || type == "percentage" || type == "currency") {
-            if (!attr(p_.office, "value", v) || !parseNumber(v, value.number))
+            if (!attr(a_.value, v) || !parseNumber(v, value.number))
                 x_.fail(QStringLiteral("a number cell has no valid value"));
             value.type = CellType::Number;
             paragraphs = -1;  // the shown text is not the value
             // Some writers keep a typed-in truth value as the formula TRUE() or FALSE() with a
             // plain number result.
             std::string_view formula;
-            if (attr(p_.table, "formula", formula) &&
-                (formula == "of:=TRUE()" || formula == "of:=FALSE()"))
+            if (attr(a_.formula, formula) && (formula == "of:=TRUE()" || formula == "of:=FALSE()"))
                 value.type = CellType::Boolean;
         } else if (type == "date") {
             std::optional<double> d;
-            if (!attr(p_.office, "date-value", v) || !(d = parseIsoDateTime(v)))
+            if (!attr(a_.dateValue, v) || !(d = parseIsoDateTime(v)))
                 x_.fail(QStringLiteral("a date cell has no valid date value"));
             value.type = CellType::Date, value.number = *d;
             paragraphs = -1;
         } else if (type == "time") {
             std::optional<double> d;
-            if (!attr(p_.office, "time-value", v) || !(d = parseDuration(v)))
+            if (!attr(a_.timeValue, v) || !(d = parseDuration(v)))
                 x_.fail(QStringLiteral("a time cell has no valid time value"));
             value.type = CellType::Date, value.number = *d;
             paragraphs = -1;
         } else if (type == "boolean") {
-            if (!attr(p_.office, "boolean-value", v))
+            if (!attr(a_.booleanValue, v))
                 x_.fail(QStringLiteral("a truth-value cell has no value"));
             value.type = CellType::Boolean, value.number = (v == "true" || v == "1") ? 1 : 0;
             paragraphs = -1;
         } else if (type == "string") {
             value.type = CellType::Text;
-            if (attr(p_.office, "string-value", v)) {
+            if (attr(a_.stringValue, v)) {
                 x_.decode(v, false, value.text);
                 paragraphs = -1;  // the attribute wins over the paragraphs
             }
@@ -248,6 +316,8 @@ private:
 
     XmlScanner& x_;
     const Prefixes& p_;
+    const CellNames names_;
+    CellAttributes a_;
     SheetBuilder& b_;
     int row_ = 0, col_ = 0, rowRepeat_ = 1, cellRepeat_ = 1;
     std::vector<Placed> rowCells_;
@@ -356,7 +426,7 @@ private:
                     cells->startCell();
                     if (x.selfClosing())
                         cells->endCell();
-                    else
+                    else if (!cells->takeShortForm())
                         inCell = true;
                 } else if (inCell && is(kOffice, "annotation")) {
                     if (!x.selfClosing()) ++annotationDepth;
