@@ -27,6 +27,12 @@ protected:
     const QString& fileName() const { return fileName_; }
     // The worksheets in workbook order, as the formats' readers find them.
     void addSheetName(const QString& name) { sheetNames_.push_back(name); }
+    void clearSheetNames() { sheetNames_.clear(); }
+    // Keeps sheet `sheetNumber` read ahead as the one read last.
+    void keepSheet(int sheetNumber, std::unique_ptr<SheetBuilder> sheet) {
+        cached_ = std::move(sheet);
+        cachedSheet_ = sheetNumber;
+    }
     // "sheet "NAME"", the start of every place a sheet's fault is reported at.
     QString sheetWhere(int sheetNumber) const;
 

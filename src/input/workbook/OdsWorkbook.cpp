@@ -334,15 +334,25 @@ public:
                          QStringLiteral("it is password-protected (encrypted); remove the password "
                                         "in the spreadsheet program and save it again"));
         }
-        scan(0);
+        // A load reads the first sheet far more often than any other: its cells are read in the
+        // pass that collects the names, so that content.xml is inflated once, not twice. Where
+        // that pass fails, the names are collected alone, as the fault belongs to reading the
+        // first sheet, not to opening the file.
+        try {
+            keepSheet(1, scan(1, true));
+        } catch (const WorkbookError&) {
+            clearSheetNames();
+            scan(0, true);
+        }
         if (sheetCount() == 0) failFile(fileName, QStringLiteral("the spreadsheet has no sheet"));
     }
 
 private:
-    std::unique_ptr<SheetBuilder> readSheet(int n) override { return scan(n); }
+    std::unique_ptr<SheetBuilder> readSheet(int n) override { return scan(n, false); }
 
-    // With sheet 0: collects the sheet names. Otherwise reads the cells of sheet `sheet`.
-    std::unique_ptr<SheetBuilder> scan(int sheet) {
+    // Reads the cells of sheet `sheet` (none with sheet 0); with `collectNames`, collects the
+    // names of all sheets on the way, skimming what lies outside the sheet read.
+    std::unique_ptr<SheetBuilder> scan(int sheet, bool collectNames) {
         ZipPackage::Stream stream(*zip_, "content.xml", ZipPackage::Inflate::Ahead);
         XmlScanner x([&stream](char* b, std::size_t n) { return stream.read(b, n); }, fileName(),
                      QStringLiteral("content.xml"),
@@ -351,6 +361,7 @@ private:
         bool root = true;
         int tableIndex = 0, tableDepth = 0;
         bool active = false;
+        bool namesOnly = sheet == 0;
         QString where;
         std::unique_ptr<SheetBuilder> builder;
         std::unique_ptr<OdsCells> cells;
@@ -381,17 +392,18 @@ private:
                             prefixes.calcext = prefix;
                     });
                     // Collecting the names only: skim from one sheet's start tag to the next.
-                    if (sheet == 0 && !x.skipToStartTag(prefixes.table + "table")) break;
+                    if (namesOnly && !x.skipToStartTag(prefixes.table + "table")) break;
                     continue;
                 }
-                if (sheet == 0) {
-                    if (is(kTable, "table")) {
-                        std::string_view name;
-                        std::u16string decoded;
-                        if (x.qualifiedAttribute(prefixes.table + "name", name))
-                            x.decode(name, false, decoded);
-                        addSheetName(QString::fromUtf16(decoded.data(), qsizetype(decoded.size())));
-                    }
+                // Every table start tag names a sheet, as the skim from one to the next finds it.
+                if (collectNames && is(kTable, "table")) {
+                    std::string_view name;
+                    std::u16string decoded;
+                    if (x.qualifiedAttribute(prefixes.table + "name", name))
+                        x.decode(name, false, decoded);
+                    addSheetName(QString::fromUtf16(decoded.data(), qsizetype(decoded.size())));
+                }
+                if (namesOnly) {
                     if (!x.skipToStartTag(prefixes.table + "table")) break;
                     continue;
                 }
@@ -455,7 +467,12 @@ private:
             } else if (t == XmlScanner::Token::End) {
                 if (tableDepth == 0) continue;
                 if (is(kTable, "table")) {
-                    if (--tableDepth == 0 && active) break;
+                    if (--tableDepth == 0 && active) {
+                        if (!collectNames) break;
+                        active = false;
+                        namesOnly = true;
+                        if (!x.skipToStartTag(prefixes.table + "table")) break;
+                    }
                     continue;
                 }
                 if (!active) continue;
