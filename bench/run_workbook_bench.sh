@@ -5,7 +5,7 @@
 #          load into the input table), openpyxl read-only, SheetJS (npm xlsx) and liborcus 0.17's
 #          orcus-xlsx (on a copy with relative part paths: it loads nothing from openpyxl's
 #          absolute ones);
-#   .ods:  ours;  .xls (65,535 records, the format's limit): ours and xlrd.
+#   .ods:  the floor (inflate content.xml and scan for '<') and ours;  .xls (65,535 records, the format's limit): ours and xlrd.
 # Peers that are not installed are skipped. Build with -DCMAKE_BUILD_TYPE=Release.
 # usage: bench/run_workbook_bench.sh [BUILD_DIR] [DATA_DIR] [ROWS]
 #   DATA_DIR keeps the generated files between runs (generating takes minutes).
@@ -65,7 +65,18 @@ fi
 
 if [ -f "$data/sheet.ods" ]; then
     echo "== .ods ($rows records)"
-    echo "ours:     $("$bin" block "$data/sheet.ods" 1)"
+    # The floor: inflate content.xml and scan it for '<' (no parsing). The load should come
+    # within twice the floor's time.
+    ods_floor=$("$bin" floor "$data/sheet.ods")
+    ods_ours=$("$bin" block "$data/sheet.ods" 1)
+    echo "floor:    $ods_floor"
+    echo "ours:     $ods_ours"
+    "$py" - "$ods_floor" "$ods_ours" <<'PY'
+import re, sys
+floor = float(re.search(r"floor_s=([0-9.]+)", sys.argv[1]).group(1))
+ours = float(re.search(r"block_s=([0-9.]+)", sys.argv[2]).group(1))
+print("ours / floor: %.2fx (target <= 2x)" % (ours / floor))
+PY
 fi
 if [ -f "$data/sheet.xls" ]; then
     echo "== .xls (65,535 records)"

@@ -14,53 +14,11 @@
 
 #include "core/Prompt.h"
 #include "core/Trim.h"
+#include "input/workbook/Utf8.h"
 #include "input/workbook/Workbook.h"
 
 namespace korvi {
 namespace {
-
-// Offset of the first byte that does not start a well-formed UTF-8 sequence (overlong forms,
-// surrogates and code points above U+10FFFF are ill-formed); -1 when all of it is well-formed.
-qint64 firstInvalidUtf8(const unsigned char* data, qint64 size) {
-    qint64 i = 0;
-    while (i < size) {
-        // Eight ASCII bytes at a time.
-        if (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char b = data[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + length > size) return i;
-        if (data[i + 1] < low || data[i + 1] > high) return i;
-        for (int k = 2; k < length; ++k)
-            if ((data[i + k] & 0xC0) != 0x80) return i;
-        i += length;
-    }
-    return -1;
-}
 
 [[noreturn]] void refuse(const QString& fileName, qint64 line, const QString& what) {
     throw DelimitedFileError(QStringLiteral("The file \"%1\" %2. Nothing was loaded.")
@@ -272,7 +230,7 @@ DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QC
         } else if (leMark || beMark) {
             encoding = TextEncoding::Utf16;
         } else {
-            checkedUtf8 = firstInvalidUtf8(data, length) < 0;
+            checkedUtf8 = wb::firstInvalidUtf8(data, length) < 0;
             encoding = checkedUtf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
         }
     }
@@ -320,7 +278,7 @@ DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QC
                 first += 3;
                 decoded.byteOrderMark = true;
             }
-            const qint64 bad = checkedUtf8 ? -1 : firstInvalidUtf8(first, end - first);
+            const qint64 bad = checkedUtf8 ? -1 : wb::firstInvalidUtf8(first, end - first);
             if (bad >= 0) {
                 const qint64 line = 1 + qint64(std::count(first, first + bad, '\n'));
                 refuse(fileName, line,

@@ -973,3 +973,69 @@ TEST(WorkbookReader, XlsRecordsOfEveryKind) {
         EXPECT_TRUE(e.text().contains("sheet \"Hand\"")) << e.text().toStdString();
     }
 }
+
+// Cells as LibreOffice writes most of them (one paragraph right after the start tag) are read
+// in one step; what they hold must come out as the token-by-token read gives it.
+TEST(WorkbookReader, OdsOneParagraphCells) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("short.ods");
+    writeOds(path,
+             "<table:table table:name=\"One\">"
+             "<table:table-row table:number-rows-repeated=\"2\">"
+             "<table:table-cell table:number-columns-repeated=\"2\" "
+             "office:value-type=\"string\"><text:p>a &amp; b</text:p></table:table-cell>"
+             "<table:table-cell office:value-type=\"float\" office:value=\" 1.5\n\">"
+             "<text:p>1,50</text:p></table:table-cell>"
+             "<table:table-cell><text:p>plain</text:p></table:table-cell>"
+             "<table:table-cell calcext:value-type=\"error\" office:value-type=\"float\" "
+             "office:value=\"0\"><text:p>#N/A</text:p></table:table-cell>"
+             "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-03-01\">"
+             "<text:p>01.03.24</text:p></table:table-cell>"
+             "</table:table-row></table:table>"
+             "<table:table table:name=\"Two\"><table:table-row><table:table-cell "
+             "office:value-type=\"string\"><text:p>x</text:p></table:table-cell>"
+             "</table:table-row></table:table>");
+    auto wb = openWorkbook(path);
+    ASSERT_EQ(wb->sheetCount(), 2);
+    EXPECT_EQ(wb->sheetName(2), "Two");
+    const auto u = wb->usedRange(1);
+    EXPECT_EQ(u.lastRow, 2);
+    EXPECT_EQ(u.lastCol, 6);
+    const SheetBlock b = wb->readBlock(1, u.lastRow, u.lastCol);
+    for (const char* row : {"1", "2"}) {
+        const Cell cells[] = {{"A", "T:a & b"}, {"B", "T:a & b"}, {"C", "N:1.5"},
+                              {"D", "T:plain"}, {"E", "E:#N/A"},  {"F", "D:2024-03-01T00:00:00"}};
+        for (const Cell& c : cells) {
+            const std::string ref = std::string(c.ref) + row;
+            const auto [r, col] = at(ref.c_str());
+            EXPECT_EQ(describe(b, r, col), c.expected) << ref;
+        }
+    }
+    EXPECT_EQ(describe(wb->readBlock(2, 1, 1), 1, 1), "T:x");
+}
+
+// The first sheet is read while the sheet names are collected; a fault in it belongs to reading
+// that sheet, not to opening the file, and leaves the other sheets readable.
+TEST(WorkbookReader, OdsFaultInFirstSheetIsReportedWhenItIsRead) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("first.ods");
+    writeOds(path,
+             "<table:table table:name=\"Bad\"><table:table-row><table:table-cell "
+             "office:value-type=\"float\" office:value=\"twelve\"/></table:table-row>"
+             "</table:table>"
+             "<table:table table:name=\"Good\"><table:table-row><table:table-cell "
+             "office:value-type=\"float\" office:value=\"12\"/></table:table-row></table:table>");
+    auto wb = openWorkbook(path);
+    ASSERT_EQ(wb->sheetCount(), 2);
+    EXPECT_EQ(wb->sheetName(1), "Bad");
+    EXPECT_EQ(describe(wb->readBlock(2, 1, 1), 1, 1), "N:12");
+    try {
+        wb->usedRange(1);
+        ADD_FAILURE() << "read without an error";
+    } catch (const WorkbookError& e) {
+        EXPECT_TRUE(e.text().contains("a number cell has no valid value"))
+            << e.text().toStdString();
+    }
+}

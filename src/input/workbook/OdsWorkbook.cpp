@@ -2,9 +2,11 @@
 #include <optional>
 #include <vector>
 
+#include "input/workbook/CachedWorkbook.h"
 #include "input/workbook/OoxmlWorkbook.h"
 #include "input/workbook/ReaderLimits.h"
 #include "input/workbook/SheetBuilder.h"
+#include "input/workbook/ValueText.h"
 #include "input/workbook/XmlScanner.h"
 #include "input/workbook/ZipPackage.h"
 
@@ -22,41 +24,6 @@ enum Namespace : int { kOffice, kTable, kText };
 
 QString q(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-bool parseDouble(std::string_view s, double& out) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-// "2024-03-01" or "2024-03-01T10:30:00[.123]" as a serial day number.
-std::optional<double> parseDate(std::string_view s) {
-    int y, mo, d, h = 0, mi = 0;
-    double sec = 0;
-    auto num = [&](std::size_t at, std::size_t len, int& v) {
-        if (at + len > s.size()) return false;
-        const auto r = std::from_chars(s.data() + at, s.data() + at + len, v);
-        return r.ec == std::errc() && r.ptr == s.data() + at + len;
-    };
-    std::size_t yearLen = s.find('-', 1);
-    if (yearLen == std::string_view::npos) return std::nullopt;
-    if (!num(0, yearLen, y) || !num(yearLen + 1, 2, mo) || !num(yearLen + 4, 2, d))
-        return std::nullopt;
-    const std::size_t t = yearLen + 6;
-    if (s.size() > t) {
-        if (s[t] != 'T' || !num(t + 1, 2, h) || !num(t + 4, 2, mi)) return std::nullopt;
-        if (s.size() > t + 7) {
-            std::size_t e = t + 7;
-            while (e < s.size() && ((s[e] >= '0' && s[e] <= '9') || s[e] == '.')) ++e;
-            if (std::from_chars(s.data() + t + 7, s.data() + e, sec).ec != std::errc())
-                return std::nullopt;
-        }
-    }
-    if (!QDate::isValid(y, mo, d)) return std::nullopt;
-    return serialFromDateTime(y, mo, d, h, mi, sec);
 }
 
 // An xsd duration "PT10H30M05S" (as ODF writes times) in days.
@@ -94,208 +61,313 @@ std::optional<double> parseDuration(std::string_view s) {
     return negative ? -days : days;
 }
 
+// The office:value-type of a table cell, with calcext:value-type="error" as its own.
+enum class CellType { None, Number, Date, Boolean, Text, Error };
+
 // One value of a cell being read, before it is placed (repeated cells place it many times).
 struct CellValue {
-    enum Kind { None, Number, Date, Boolean, Text, Error } kind = None;
+    CellType type = CellType::None;
     double number = 0;
     std::u16string text;
 };
 
-class OdsWorkbook final : public Workbook {
+// The prefixes the document declares for the namespaces its cells are read by.
+struct Prefixes {
+    std::string office = "office:", table = "table:", text = "text:", calcext = "calcext:";
+};
+
+// The qualified names of a cell's attributes and of its usual content, under the document's
+// prefixes.
+struct CellNames {
+    explicit CellNames(const Prefixes& p)
+        : repeated(p.table + "number-columns-repeated"),
+          valueType(p.office + "value-type"),
+          extValueType(p.calcext + "value-type"),
+          value(p.office + "value"),
+          dateValue(p.office + "date-value"),
+          timeValue(p.office + "time-value"),
+          booleanValue(p.office + "boolean-value"),
+          stringValue(p.office + "string-value"),
+          formula(p.table + "formula"),
+          paragraphOpen("<" + p.text + "p>"),
+          paragraphClose("</" + p.text + "p></" + p.table + "table-cell>") {}
+    std::string repeated, valueType, extValueType, value, dateValue, timeValue, booleanValue,
+        stringValue, formula;
+    // A cell that holds one plain paragraph: <text:p>...</text:p></table:table-cell>.
+    std::string paragraphOpen, paragraphClose;
+};
+
+// The attributes of a table cell's start tag that the reader reads; an absent one has no data.
+struct CellAttributes {
+    std::string_view repeated, valueType, extValueType, value, dateValue, timeValue, booleanValue,
+        stringValue, formula;
+
+    static bool has(std::string_view a) { return a.data() != nullptr; }
+
+    // One pass over the tag's attributes; the first of a name counts.
+    void read(const XmlScanner& x, const CellNames& n) {
+        *this = {};
+        x.forEachAttribute([&](std::string_view qname, std::string_view v) {
+            struct Slot {
+                const std::string* name;
+                std::string_view* value;
+            };
+            const Slot known[] = {{&n.repeated, &repeated},
+                                  {&n.valueType, &valueType},
+                                  {&n.extValueType, &extValueType},
+                                  {&n.value, &value},
+                                  {&n.dateValue, &dateValue},
+                                  {&n.timeValue, &timeValue},
+                                  {&n.booleanValue, &booleanValue},
+                                  {&n.stringValue, &stringValue},
+                                  {&n.formula, &formula}};
+            for (const Slot& slot : known) {
+                if (qname == *slot.name) {
+                    if (!has(*slot.value)) *slot.value = v.data() ? v : std::string_view("", 0);
+                    return;
+                }
+            }
+        });
+    }
+};
+
+// The rows and cells of the sheet being read: each <table:table-cell> is started from its
+// attributes, collects its paragraphs' text, and is placed, as often as it and its row are
+// repeated, when it ends.
+class OdsCells {
 public:
-    OdsWorkbook(const QString& fileName, std::unique_ptr<ZipPackage> package)
-        : fileName_(fileName), zip_(std::move(package)) {
-        if (zip_->has("META-INF/manifest.xml")) {
-            const std::string manifest = zip_->read("META-INF/manifest.xml");
-            if (manifest.find("encryption-data") != std::string::npos)
-                failFile(fileName_,
-                         QStringLiteral("it is password-protected (encrypted); remove the password "
-                                        "in the spreadsheet program and save it again"));
-        }
-        scan(0);
-        if (names_.empty()) failFile(fileName_, QStringLiteral("the spreadsheet has no sheet"));
+    OdsCells(XmlScanner& x, const Prefixes& prefixes, SheetBuilder& b)
+        : x_(x), p_(prefixes), names_(prefixes), b_(b) {}
+
+    CellValue value;
+    // The paragraphs of the cell's text so far; -1 when its value does not come from them.
+    int paragraphs = 0;
+
+    // The attribute `prefix` + `local` (prefixes as the document declares them).
+    bool attr(const std::string& prefix, std::string_view local, std::string_view& v) const {
+        bool found = false;
+        x_.forEachAttribute([&](std::string_view qname, std::string_view value) {
+            if (!found && qname.size() == prefix.size() + local.size() &&
+                qname.substr(prefix.size()) == local && qname.substr(0, prefix.size()) == prefix) {
+                v = value;
+                found = true;
+            }
+        });
+        return found;
     }
 
-    int sheetCount() const override { return int(names_.size()); }
-    QString sheetName(int n) const override {
-        check(n);
-        return names_[std::size_t(n - 1)];
+    long long count(const std::string& prefix, std::string_view local) const {
+        std::string_view v;
+        return attr(prefix, local, v) ? repeatCount(v) : 1;
     }
-    UsedRange usedRange(int n) override {
-        parse(n);
-        return cached_->usedRange();
+
+    // A <table:table-row>.
+    void startRow() {
+        rowRepeat_ =
+            int(std::min<long long>(count(p_.table, "number-rows-repeated"), kOoxmlMaxRows + 1));
+        col_ = 0;
+        rowCells_.clear();
+        if (x_.selfClosing()) row_ += rowRepeat_;
     }
-    SheetBlock readBlock(int n, int rows, int cols) override {
-        parse(n);
-        SheetBlock block = cached_->finish(rows, cols, fileName_, sheetName(n));
-        cached_.reset();
-        cachedSheet_ = 0;
-        return block;
+
+    // A </table:table-row>: the cells of a repeated row are placed once for each repeat.
+    void endRow() {
+        if (!rowCells_.empty()) {
+            if (std::int64_t(row_) + rowRepeat_ > kOoxmlMaxRows)
+                x_.fail(QStringLiteral("a value lies beyond row %1, outside the sheet")
+                            .arg(kOoxmlMaxRows));
+            for (int k = 0; k < rowRepeat_; ++k)
+                for (const Placed& p : rowCells_)
+                    for (int c = 0; c < p.repeat; ++c) place(row_ + k + 1, p.col + c, p.value);
+        }
+        row_ += rowRepeat_;
+        rowCells_.clear();
+    }
+
+    // A <table:table-cell> or <table:covered-table-cell> start tag: its value and repeat count.
+    void startCell() {
+        a_.read(x_, names_);
+        cellRepeat_ = int(std::min<long long>(
+            CellAttributes::has(a_.repeated) ? repeatCount(a_.repeated) : 1, kOoxmlMaxCols + 1));
+        value.type = CellType::None;
+        value.number = 0;
+        value.text.clear();
+        paragraphs = 0;
+        if (CellAttributes::has(a_.extValueType) && a_.extValueType == "error")
+            value.type = CellType::Error;
+        else if (CellAttributes::has(a_.valueType))
+            readTypedValue(a_.valueType);
+    }
+
+    // Takes the rest of a cell that is one plain paragraph, and ends the cell.
+    bool takeShortForm() {
+        std::string_view raw;
+        if (!x_.takeElementText(names_.paragraphOpen, names_.paragraphClose, raw)) return false;
+        if (paragraphs >= 0) x_.decode(raw, false, value.text);
+        endCell();
+        return true;
+    }
+
+    // The cell's end: its value is placed, or kept until its repeated row ends.
+    void endCell() {
+        if (value.type == CellType::None && !value.text.empty()) value.type = CellType::Text;
+        if (value.type != CellType::None) {
+            if (col_ + cellRepeat_ > kOoxmlMaxCols)
+                x_.fail(QStringLiteral("a value lies beyond column %1, outside the sheet")
+                            .arg(kOoxmlMaxCols));
+            if (rowRepeat_ == 1) {
+                // A row that is not repeated places its values at once.
+                if (row_ + 1 > kOoxmlMaxRows)
+                    x_.fail(QStringLiteral("a value lies beyond row %1, outside the sheet")
+                                .arg(kOoxmlMaxRows));
+                for (int k = 0; k < cellRepeat_; ++k) place(row_ + 1, col_ + 1 + k, value);
+            } else {
+                rowCells_.push_back({col_ + 1, cellRepeat_, value});
+            }
+        }
+        col_ += cellRepeat_;
+        value.type = CellType::None;
+        value.text.clear();
     }
 
 private:
-    void check(int n) const {
-        if (n < 1 || n > sheetCount())
-            failFile(fileName_, QStringLiteral("it has no worksheet number %1 (it has %2)")
-                                    .arg(n)
-                                    .arg(sheetCount()));
+    struct Placed {
+        int col;
+        int repeat;
+        CellValue value;
+    };
+
+    long long repeatCount(std::string_view v) const {
+        long long c = 1;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), c);
+        if (r.ec != std::errc() || c < 1)
+            x_.fail(QStringLiteral("a repeat count is not a positive number"));
+        return c;
     }
 
-    void parse(int n) {
-        check(n);
-        if (cachedSheet_ == n) return;
-        cached_.reset();
-        cachedSheet_ = 0;
-        scan(n);
-        cachedSheet_ = n;
+    void readTypedValue(std::string_view type) {
+        std::string_view v;
+        auto attr = [](std::string_view a, std::string_view& out) {
+            out = a;
+            return CellAttributes::has(a);
+        };
+        if (type == "float" || type == "percentage" || type == "currency") {
+            if (!attr(a_.value, v) || !parseNumber(v, value.number))
+                x_.fail(QStringLiteral("a number cell has no valid value"));
+            value.type = CellType::Number;
+            paragraphs = -1;  // the shown text is not the value
+            // Some writers keep a typed-in truth value as the formula TRUE() or FALSE() with a
+            // plain number result.
+            std::string_view formula;
+            if (attr(a_.formula, formula) && (formula == "of:=TRUE()" || formula == "of:=FALSE()"))
+                value.type = CellType::Boolean;
+        } else if (type == "date") {
+            std::optional<double> d;
+            if (!attr(a_.dateValue, v) || !(d = parseIsoDateTime(v)))
+                x_.fail(QStringLiteral("a date cell has no valid date value"));
+            value.type = CellType::Date, value.number = *d;
+            paragraphs = -1;
+        } else if (type == "time") {
+            std::optional<double> d;
+            if (!attr(a_.timeValue, v) || !(d = parseDuration(v)))
+                x_.fail(QStringLiteral("a time cell has no valid time value"));
+            value.type = CellType::Date, value.number = *d;
+            paragraphs = -1;
+        } else if (type == "boolean") {
+            if (!attr(a_.booleanValue, v))
+                x_.fail(QStringLiteral("a truth-value cell has no value"));
+            value.type = CellType::Boolean, value.number = (v == "true" || v == "1") ? 1 : 0;
+            paragraphs = -1;
+        } else if (type == "string") {
+            value.type = CellType::Text;
+            if (attr(a_.stringValue, v)) {
+                x_.decode(v, false, value.text);
+                paragraphs = -1;  // the attribute wins over the paragraphs
+            }
+        } else if (type != "void") {
+            x_.fail(QStringLiteral("the cell value type \"%1\" is unknown").arg(q(type)));
+        }
     }
 
-    // With sheet 0: collects the sheet names. Otherwise reads the cells of sheet `sheet`.
-    void scan(int sheet) {
+    void place(int r, int c, const CellValue& v) {
+        switch (v.type) {
+            case CellType::Number:
+                b_.setNumber(r, c, v.number);
+                break;
+            case CellType::Date:
+                b_.setDate(r, c, v.number);
+                break;
+            case CellType::Boolean:
+                b_.setBoolean(r, c, v.number != 0);
+                break;
+            case CellType::Text:
+            case CellType::Error: {
+                if (v.text.size() > std::size_t(SheetBlock::kMaxTextLength))
+                    x_.fail(QStringLiteral("a cell's text is too long"));
+                const auto ref =
+                    b_.block().addText(QStringView(v.text.data(), qsizetype(v.text.size())));
+                v.type == CellType::Text ? b_.setText(r, c, ref) : b_.setError(r, c, ref);
+                break;
+            }
+            case CellType::None:
+                break;
+        }
+    }
+
+    XmlScanner& x_;
+    const Prefixes& p_;
+    const CellNames names_;
+    CellAttributes a_;
+    SheetBuilder& b_;
+    int row_ = 0, col_ = 0, rowRepeat_ = 1, cellRepeat_ = 1;
+    std::vector<Placed> rowCells_;
+};
+
+class OdsWorkbook final : public CachedWorkbook {
+public:
+    OdsWorkbook(const QString& fileName, std::unique_ptr<ZipPackage> package)
+        : CachedWorkbook(fileName), zip_(std::move(package)) {
+        if (zip_->has("META-INF/manifest.xml")) {
+            const std::string manifest = zip_->read("META-INF/manifest.xml");
+            if (manifest.find("encryption-data") != std::string::npos)
+                failFile(fileName,
+                         QStringLiteral("it is password-protected (encrypted); remove the password "
+                                        "in the spreadsheet program and save it again"));
+        }
+        // A load reads the first sheet far more often than any other: its cells are read in the
+        // pass that collects the names, so that content.xml is inflated once, not twice. Where
+        // that pass fails, the names are collected alone, as the fault belongs to reading the
+        // first sheet, not to opening the file.
+        try {
+            keepSheet(1, scan(1, true));
+        } catch (const WorkbookError&) {
+            clearSheetNames();
+            scan(0, true);
+        }
+        if (sheetCount() == 0) failFile(fileName, QStringLiteral("the spreadsheet has no sheet"));
+    }
+
+private:
+    std::unique_ptr<SheetBuilder> readSheet(int n) override { return scan(n, false); }
+
+    // Reads the cells of sheet `sheet` (none with sheet 0); with `collectNames`, collects the
+    // names of all sheets on the way, skimming what lies outside the sheet read.
+    std::unique_ptr<SheetBuilder> scan(int sheet, bool collectNames) {
         ZipPackage::Stream stream(*zip_, "content.xml", ZipPackage::Inflate::Ahead);
-        XmlScanner x([&stream](char* b, std::size_t n) { return stream.read(b, n); }, fileName_,
+        XmlScanner x([&stream](char* b, std::size_t n) { return stream.read(b, n); }, fileName(),
                      QStringLiteral("content.xml"),
                      {{kOfficeNs, kOffice}, {kTableNs, kTable}, {kTextNs, kText}});
-        std::string office = "office:", table = "table:", text = "text:", calcext = "calcext:";
+        Prefixes prefixes;
         bool root = true;
         int tableIndex = 0, tableDepth = 0;
         bool active = false;
+        bool namesOnly = sheet == 0;
         QString where;
         std::unique_ptr<SheetBuilder> builder;
+        std::unique_ptr<OdsCells> cells;
 
-        int row = 0, col = 0, rowRepeat = 1, cellRepeat = 1;
         bool inCell = false;
-        int pDepth = 0, annotationDepth = 0, paragraphs = 0;
-        CellValue value;
-        struct Placed {
-            int col;
-            int repeat;
-            CellValue value;
-        };
-        std::vector<Placed> rowCells;
-        // The attribute `prefix` + `local` (prefixes as the document declares them).
-        auto attr = [&](const std::string& prefix, std::string_view local, std::string_view& v) {
-            bool found = false;
-            x.forEachAttribute([&](std::string_view qname, std::string_view value) {
-                if (!found && qname.size() == prefix.size() + local.size() &&
-                    qname.substr(prefix.size()) == local &&
-                    qname.substr(0, prefix.size()) == prefix) {
-                    v = value;
-                    found = true;
-                }
-            });
-            return found;
-        };
-        auto count = [&](const std::string& prefix, std::string_view local) {
-            std::string_view v;
-            long long c = 1;
-            if (attr(prefix, local, v)) {
-                const auto r = std::from_chars(v.data(), v.data() + v.size(), c);
-                if (r.ec != std::errc() || c < 1)
-                    x.fail(QStringLiteral("a repeat count is not a positive number"));
-            }
-            return c;
-        };
-        auto place = [&](SheetBuilder& b, int r, int c, const CellValue& v) {
-            switch (v.kind) {
-                case CellValue::Number:
-                    b.setNumber(r, c, v.number);
-                    break;
-                case CellValue::Date:
-                    b.setDate(r, c, v.number);
-                    break;
-                case CellValue::Boolean:
-                    b.setBoolean(r, c, v.number != 0);
-                    break;
-                case CellValue::Text:
-                case CellValue::Error: {
-                    if (v.text.size() > std::size_t(SheetBlock::kMaxTextLength))
-                        x.fail(QStringLiteral("a cell's text is too long"));
-                    const auto ref =
-                        b.block().addText(QStringView(v.text.data(), qsizetype(v.text.size())));
-                    v.kind == CellValue::Text ? b.setText(r, c, ref) : b.setError(r, c, ref);
-                    break;
-                }
-                case CellValue::None:
-                    break;
-            }
-        };
-
-        auto startCell = [&]() {
-            cellRepeat = int(
-                std::min<long long>(count(table, "number-columns-repeated"), kOoxmlMaxCols + 1));
-            value.kind = CellValue::None;
-            value.number = 0;
-            value.text.clear();
-            paragraphs = 0;
-            std::string_view type, v;
-            std::string_view ext;
-            const bool hasType = attr(office, "value-type", type);
-            if (attr(calcext, "value-type", ext) && ext == "error") {
-                value.kind = CellValue::Error;
-            } else if (hasType) {
-                if (type == "float" || type == "percentage" || type == "currency") {
-                    if (!attr(office, "value", v) || !parseDouble(v, value.number))
-                        x.fail(QStringLiteral("a number cell has no valid value"));
-                    value.kind = CellValue::Number;
-                    paragraphs = -1;  // the shown text is not the value
-                    // Some writers keep a typed-in truth value as the formula TRUE() or FALSE()
-                    // with a plain number result.
-                    std::string_view formula;
-                    if (attr(table, "formula", formula) &&
-                        (formula == "of:=TRUE()" || formula == "of:=FALSE()"))
-                        value.kind = CellValue::Boolean;
-                } else if (type == "date") {
-                    std::optional<double> d;
-                    if (!attr(office, "date-value", v) || !(d = parseDate(v)))
-                        x.fail(QStringLiteral("a date cell has no valid date value"));
-                    value.kind = CellValue::Date, value.number = *d;
-                    paragraphs = -1;
-                } else if (type == "time") {
-                    std::optional<double> d;
-                    if (!attr(office, "time-value", v) || !(d = parseDuration(v)))
-                        x.fail(QStringLiteral("a time cell has no valid time value"));
-                    value.kind = CellValue::Date, value.number = *d;
-                    paragraphs = -1;
-                } else if (type == "boolean") {
-                    if (!attr(office, "boolean-value", v))
-                        x.fail(QStringLiteral("a truth-value cell has no value"));
-                    value.kind = CellValue::Boolean,
-                    value.number = (v == "true" || v == "1") ? 1 : 0;
-                    paragraphs = -1;
-                } else if (type == "string") {
-                    value.kind = CellValue::Text;
-                    if (attr(office, "string-value", v)) {
-                        x.decode(v, false, value.text);
-                        value.kind = CellValue::Text;
-                        paragraphs = -1;  // the attribute wins over the paragraphs
-                    }
-                } else if (type != "void") {
-                    x.fail(QStringLiteral("the cell value type \"%1\" is unknown").arg(q(type)));
-                }
-            }
-        };
-        auto endCell = [&]() {
-            if (value.kind == CellValue::None && !value.text.empty()) value.kind = CellValue::Text;
-            if (value.kind != CellValue::None) {
-                if (col + cellRepeat > kOoxmlMaxCols)
-                    x.fail(QStringLiteral("a value lies beyond column %1, outside the sheet")
-                               .arg(kOoxmlMaxCols));
-                if (rowRepeat == 1) {
-                    // A row that is not repeated places its values at once.
-                    if (row + 1 > kOoxmlMaxRows)
-                        x.fail(QStringLiteral("a value lies beyond row %1, outside the sheet")
-                                   .arg(kOoxmlMaxRows));
-                    for (int k = 0; k < cellRepeat; ++k)
-                        place(*builder, row + 1, col + 1 + k, value);
-                } else {
-                    rowCells.push_back({col + 1, cellRepeat, value});
-                }
-            }
-            col += cellRepeat;
-            value.kind = CellValue::None;
-            value.text.clear();
-        };
+        int pDepth = 0, annotationDepth = 0;
 
         // The current tag is that element.
         auto is = [&](int ns, std::string_view local) {
@@ -311,27 +383,28 @@ private:
                         if (name.substr(0, 6) != "xmlns:") return;
                         const std::string prefix = std::string(name.substr(6)) + ":";
                         if (uri == kOfficeNs)
-                            office = prefix;
+                            prefixes.office = prefix;
                         else if (uri == kTableNs)
-                            table = prefix;
+                            prefixes.table = prefix;
                         else if (uri == kTextNs)
-                            text = prefix;
+                            prefixes.text = prefix;
                         else if (uri == kCalcExtNs)
-                            calcext = prefix;
+                            prefixes.calcext = prefix;
                     });
                     // Collecting the names only: skim from one sheet's start tag to the next.
-                    if (sheet == 0 && !x.skipToStartTag(table + "table")) break;
+                    if (namesOnly && !x.skipToStartTag(prefixes.table + "table")) break;
                     continue;
                 }
-                if (sheet == 0) {
-                    if (is(kTable, "table")) {
-                        std::string_view name;
-                        std::u16string decoded;
-                        if (attr(table, "name", name)) x.decode(name, false, decoded);
-                        names_.push_back(
-                            QString::fromUtf16(decoded.data(), qsizetype(decoded.size())));
-                    }
-                    if (!x.skipToStartTag(table + "table")) break;
+                // Every table start tag names a sheet, as the skim from one to the next finds it.
+                if (collectNames && is(kTable, "table")) {
+                    std::string_view name;
+                    std::u16string decoded;
+                    if (x.qualifiedAttribute(prefixes.table + "name", name))
+                        x.decode(name, false, decoded);
+                    addSheetName(QString::fromUtf16(decoded.data(), qsizetype(decoded.size())));
+                }
+                if (namesOnly) {
+                    if (!x.skipToStartTag(prefixes.table + "table")) break;
                     continue;
                 }
                 if (is(kTable, "table") && tableDepth == 0) {
@@ -340,15 +413,16 @@ private:
                     tableDepth = 1;
                     active = tableIndex == sheet;
                     if (active) {
-                        where = QStringLiteral("sheet \"%1\"").arg(names_[std::size_t(sheet - 1)]);
+                        where = sheetWhere(sheet);
                         builder = std::make_unique<SheetBuilder>(
                             kOoxmlMaxRows, kOoxmlMaxCols, [this, where](int r, int c) {
-                                fail(fileName_, where,
+                                fail(fileName(), where,
                                      QStringLiteral("the sheet is larger than the reader's limits "
                                                     "(a value in row %1, column %2)")
                                          .arg(r)
                                          .arg(c));
                             });
+                        cells = std::make_unique<OdsCells>(x, prefixes, *builder);
                     }
                     continue;
                 }
@@ -359,43 +433,46 @@ private:
                 if (is(kTable, "table") && !x.selfClosing()) {
                     ++tableDepth;
                 } else if (is(kTable, "table-row")) {
-                    rowRepeat = int(std::min<long long>(count(table, "number-rows-repeated"),
-                                                        kOoxmlMaxRows + 1));
-                    col = 0;
-                    rowCells.clear();
-                    if (x.selfClosing()) row += rowRepeat;
+                    cells->startRow();
                 } else if (is(kTable, "table-cell") || is(kTable, "covered-table-cell")) {
-                    startCell();
+                    cells->startCell();
                     if (x.selfClosing())
-                        endCell();
-                    else
+                        cells->endCell();
+                    else if (!cells->takeShortForm())
                         inCell = true;
                 } else if (inCell && is(kOffice, "annotation")) {
                     if (!x.selfClosing()) ++annotationDepth;
                 } else if (inCell && annotationDepth == 0) {
+                    std::u16string& text = cells->value.text;
+                    int& paragraphs = cells->paragraphs;
                     if (is(kText, "p")) {
                         if (paragraphs >= 0) {
-                            if (paragraphs > 0) value.text.push_back(u'\n');
+                            if (paragraphs > 0) text.push_back(u'\n');
                             ++paragraphs;
                         }
                         if (!x.selfClosing()) ++pDepth;
                     } else if (pDepth > 0 && paragraphs >= 0) {
                         if (is(kText, "s")) {
-                            long long c = count(text, "c");
+                            long long c = cells->count(prefixes.text, "c");
                             if (c > SheetBlock::kMaxTextLength)
                                 x.fail(QStringLiteral("a run of spaces is too long"));
-                            value.text.append(std::size_t(c), u' ');
+                            text.append(std::size_t(c), u' ');
                         } else if (is(kText, "tab")) {
-                            value.text.push_back(u'\t');
+                            text.push_back(u'\t');
                         } else if (is(kText, "line-break")) {
-                            value.text.push_back(u'\n');
+                            text.push_back(u'\n');
                         }
                     }
                 }
             } else if (t == XmlScanner::Token::End) {
                 if (tableDepth == 0) continue;
                 if (is(kTable, "table")) {
-                    if (--tableDepth == 0 && active) break;
+                    if (--tableDepth == 0 && active) {
+                        if (!collectNames) break;
+                        active = false;
+                        namesOnly = true;
+                        if (!x.skipToStartTag(prefixes.table + "table")) break;
+                    }
                     continue;
                 }
                 if (!active) continue;
@@ -407,37 +484,22 @@ private:
                            inCell) {
                     inCell = false;
                     pDepth = annotationDepth = 0;
-                    endCell();
+                    cells->endCell();
                 } else if (is(kTable, "table-row")) {
-                    if (!rowCells.empty()) {
-                        if (std::int64_t(row) + rowRepeat > kOoxmlMaxRows)
-                            x.fail(QStringLiteral("a value lies beyond row %1, outside the sheet")
-                                       .arg(kOoxmlMaxRows));
-                        for (int k = 0; k < rowRepeat; ++k)
-                            for (const Placed& p : rowCells)
-                                for (int c = 0; c < p.repeat; ++c)
-                                    place(*builder, row + k + 1, p.col + c, p.value);
-                    }
-                    row += rowRepeat;
-                    rowCells.clear();
+                    cells->endRow();
                 }
-            } else if (active && inCell && pDepth > 0 && annotationDepth == 0 && paragraphs >= 0) {
-                x.decodeText(value.text);
+            } else if (active && inCell && pDepth > 0 && annotationDepth == 0 &&
+                       cells->paragraphs >= 0) {
+                x.decodeText(cells->value.text);
             }
         }
-        if (sheet != 0) {
-            if (!builder || tableDepth != 0)
-                fail(fileName_, where.isEmpty() ? QStringLiteral("part content.xml") : where,
-                     QStringLiteral("the sheet's data ends before it is complete"));
-            cached_ = std::move(builder);
-        }
+        if (sheet != 0 && (!builder || tableDepth != 0))
+            fail(fileName(), where.isEmpty() ? QStringLiteral("part content.xml") : where,
+                 QStringLiteral("the sheet's data ends before it is complete"));
+        return builder;
     }
 
-    QString fileName_;
     std::unique_ptr<ZipPackage> zip_;
-    std::vector<QString> names_;
-    std::unique_ptr<SheetBuilder> cached_;
-    int cachedSheet_ = 0;
 };
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 #include <charconv>
 #include <map>
-#include <optional>
 #include <vector>
 
+#include "input/workbook/CachedWorkbook.h"
 #include "input/workbook/NumberFormats.h"
 #include "input/workbook/ReaderLimits.h"
 #include "input/workbook/SheetBuilder.h"
 #include "input/workbook/SmallXml.h"
+#include "input/workbook/ValueText.h"
 #include "input/workbook/XmlScanner.h"
 #include "input/workbook/ZipPackage.h"
 
@@ -73,41 +74,6 @@ std::string resolveTarget(const std::string& sourceFolder, const std::string& ta
     return out;
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() &&
-           (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool parseInt(std::string_view s, long long& out) {
-    s = trimmed(s);
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
-}
-
-bool parseDouble(std::string_view s, double& out) {
-    s = trimmed(s);
-    // Whole numbers of up to 15 digits, most values of a sheet, are exact as doubles: no need for
-    // the general conversion.
-    if (!s.empty() && s.size() <= 15) {
-        const bool negative = s.front() == '-';
-        std::size_t i = negative ? 1 : 0;
-        long long v = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i++] - '0');
-        if (i == s.size() && i > (negative ? 1u : 0u)) {
-            out = negative ? -double(v) : double(v);
-            return true;
-        }
-    }
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
-}
-
 // Decodes the _xHHHH_ escapes with which OOXML writes characters XML cannot hold.
 void unescapeOoxml(std::u16string& s) {
     bool escaped = false;
@@ -146,82 +112,226 @@ void unescapeOoxml(std::u16string& s) {
     s.swap(out);
 }
 
-// "2024-03-01", "2024-03-01T10:30:00", "10:30:00" (xsd date and time) as a serial day number.
-std::optional<double> parseIsoDateTime(std::string_view s) {
-    s = trimmed(s);
-    int y = 1899, mo = 12, d = 30, h = 0, mi = 0;
-    double sec = 0;
-    auto num = [&](std::size_t at, std::size_t len, int& v) {
-        if (at + len > s.size()) return false;
-        const auto r = std::from_chars(s.data() + at, s.data() + at + len, v);
-        return r.ec == std::errc() && r.ptr == s.data() + at + len;
-    };
-    std::size_t timeAt = std::string_view::npos;
-    if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
-        if (!num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d)) return std::nullopt;
-        if (s.size() > 10 && (s[10] == 'T' || s[10] == ' '))
-            timeAt = 11;
-        else if (s.size() > 10 && s[10] != 'Z')
-            return std::nullopt;
-    } else {
-        timeAt = 0;
-    }
-    if (timeAt != std::string_view::npos) {
-        if (!num(timeAt, 2, h) || s.size() < timeAt + 5 || s[timeAt + 2] != ':' ||
-            !num(timeAt + 3, 2, mi))
-            return std::nullopt;
-        std::size_t e = timeAt + 5;
-        if (e < s.size() && s[e] == ':') {
-            std::size_t f = e + 1;
-            while (f < s.size() && ((s[f] >= '0' && s[f] <= '9') || s[f] == '.')) ++f;
-            const auto r = std::from_chars(s.data() + e + 1, s.data() + f, sec);
-            if (r.ec != std::errc()) return std::nullopt;
-        }
-    }
-    if (!QDate::isValid(y, mo, d) || h > 24 || mi > 59 || sec >= 61) return std::nullopt;
-    return serialFromDateTime(y, mo, d, h, mi, sec);
-}
-
-struct SheetEntry {
-    QString name;
-    std::string part;
+// The t attribute of a worksheet cell <c>.
+enum class CellType {
+    Number,        // n, or none: a number, a date when its style's number format is one
+    SharedString,  // s: an index into the shared strings
+    Boolean,       // b
+    Error,         // e: the error's text, "#N/A"
+    FormulaText,   // str: a formula's text result
+    InlineText,    // inlineStr: the text in <is>
+    Date,          // d: an ISO 8601 date
 };
 
-class OoxmlWorkbook final : public Workbook {
+// The cells of one worksheet as its reader meets them: each <c> is started from its attributes,
+// collects its <v> or <is> text, and is stored into the sheet when it ends.
+class OoxmlCells {
 public:
-    OoxmlWorkbook(const QString& fileName, std::unique_ptr<ZipPackage> package)
-        : fileName_(fileName), zip_(std::move(package)) {
-        load();
+    OoxmlCells(const QString& fileName, const QString& sheetWhere, XmlScanner& x, SheetBuilder& b,
+               const std::vector<SheetBlock::TextRef>& sst, const std::vector<bool>& xfIsDate,
+               double dateShift)
+        : fileName_(fileName),
+          sheetWhere_(sheetWhere),
+          x_(x),
+          b_(b),
+          block_(b.block()),
+          sst_(sst),
+          xfIsDate_(xfIsDate),
+          dateShift_(dateShift) {}
+
+    CellType type = CellType::Number;
+    bool hasValue = false, hasInline = false;
+    std::string value;
+    std::u16string text;
+
+    // A <row>: its r attribute, or the row after the last.
+    void startRow() {
+        std::string_view attr;
+        long long r;
+        if (x_.qualifiedAttribute("r", attr) && parseInteger(attr, r)) {
+            if (r < 1 || r > kOoxmlMaxRows)
+                fail(fileName_, sheetWhere_,
+                     QStringLiteral("the row number %1 is outside the sheet").arg(r));
+            row_ = int(r);
+        } else {
+            ++row_;
+        }
+        col_ = 0;
     }
 
-    int sheetCount() const override { return int(sheets_.size()); }
-
-    QString sheetName(int n) const override {
-        check(n);
-        return sheets_[std::size_t(n - 1)].name;
+    // A <c> start tag: its place, type and style.
+    void start() {
+        std::string_view ref, typeText, style;
+        bool hasRef = false, hasType = false, hasStyle = false;
+        x_.forEachAttribute([&](std::string_view name, std::string_view value) {
+            if (name.size() != 1) return;
+            if (name[0] == 'r')
+                ref = value, hasRef = true;
+            else if (name[0] == 't')
+                typeText = value, hasType = true;
+            else if (name[0] == 's')
+                style = value, hasStyle = true;
+        });
+        if (hasRef) {
+            int r, c;
+            if (!parseCellName(ref.data(), ref.data() + ref.size(), r, c))
+                fail(fileName_, sheetWhere_ + QStringLiteral(" at byte %1").arg(x_.offset()),
+                     QStringLiteral("the cell name \"%1\" is not valid").arg(q(ref)));
+            row_ = r, col_ = c;
+        } else {
+            ++col_;
+        }
+        if (row_ < 1) row_ = 1;
+        type = hasType ? typeOf(typeText) : CellType::Number;
+        dateStyle_ = false;
+        if (type == CellType::Number && hasStyle) {
+            long long s;
+            if (parseInteger(style, s) && s >= 0 && std::size_t(s) < xfIsDate_.size())
+                dateStyle_ = xfIsDate_[std::size_t(s)];
+        }
+        hasValue = hasInline = false;
+        value.clear();
     }
 
-    UsedRange usedRange(int n) override {
-        parse(n);
-        return cached_->usedRange();
+    // Takes a cell that is just "<v>value</v></c>" or "<is><t>text</t></is></c>" and stores it.
+    bool takeShortForm() {
+        std::string_view raw;
+        if (x_.takeElementText("<v>", "</v></c>", raw)) {
+            value.assign(raw);
+            hasValue = true;
+            store();
+            return true;
+        }
+        if (x_.takeElementText("<is><t>", "</t></is></c>", raw)) {
+            hasInline = true;
+            text.clear();
+            // Without a reference the text is its UTF-8 as it stands, and without "_x" or a
+            // reference that could make one it holds no escape.
+            const bool references = raw.find('&') != std::string_view::npos;
+            if (references)
+                x_.decode(raw, false, text);
+            else if (!appendUtf8(raw, text))
+                x_.fail(QStringLiteral("the text is not valid UTF-8"));
+            mayHoldEscapes_ = references || raw.find("_x") != std::string_view::npos;
+            store();
+            mayHoldEscapes_ = true;
+            return true;
+        }
+        return false;
     }
 
-    SheetBlock readBlock(int n, int rows, int cols) override {
-        parse(n);
-        SheetBlock block = cached_->finish(rows, cols, fileName_, sheetName(n));
-        cached_.reset();
-        cachedSheet_ = 0;
-        return block;
+    // Puts the cell's value into the sheet.
+    void store() {
+        if (hasInline) return storeText(mayHoldEscapes_);
+        if (!hasValue) return;
+        switch (type) {
+            case CellType::SharedString:
+                return storeSharedString();
+            case CellType::Boolean:
+                return storeBoolean();
+            case CellType::Error:
+                text.clear();
+                x_.decode(value, false, text);
+                b_.setError(row_, col_, block_.addText(view(text)));
+                return;
+            case CellType::FormulaText:
+                text.clear();
+                x_.decode(value, false, text);
+                return storeText(true);
+            case CellType::Date:
+                return storeIsoDate();
+            case CellType::Number:
+            case CellType::InlineText:  // a <v> where <is> belongs is read as a number
+                return storeNumber();
+        }
     }
 
 private:
-    void check(int n) const {
-        if (n < 1 || n > sheetCount())
-            failFile(fileName_, QStringLiteral("it has no worksheet number %1 (it has %2)")
-                                    .arg(n)
-                                    .arg(sheetCount()));
+    static QStringView view(const std::u16string& s) {
+        return QStringView(s.data(), qsizetype(s.size()));
     }
 
+    CellType typeOf(std::string_view attr) const {
+        if (attr == "s") return CellType::SharedString;
+        if (attr == "b") return CellType::Boolean;
+        if (attr == "e") return CellType::Error;
+        if (attr == "str") return CellType::FormulaText;
+        if (attr == "inlineStr") return CellType::InlineText;
+        if (attr == "d") return CellType::Date;
+        if (attr != "n") bad(QStringLiteral("the cell type \"%1\" is unknown").arg(q(attr)));
+        return CellType::Number;
+    }
+
+    [[noreturn]] void bad(const QString& what) const {
+        fail(fileName_, sheetWhere_ + QStringLiteral(", cell %1").arg(cellName(row_, col_)), what);
+    }
+
+    void storeText(bool mayHoldEscapes) {
+        if (mayHoldEscapes) unescapeOoxml(text);
+        if (text.size() > std::size_t(SheetBlock::kMaxTextLength))
+            bad(QStringLiteral("the text is too long"));
+        b_.setText(row_, col_, block_.addText(view(text)));
+    }
+
+    void storeSharedString() {
+        long long index;
+        if (!parseInteger(value, index))
+            bad(QStringLiteral("the shared-string index \"%1\" is not a number").arg(q(value)));
+        if (index < 0 || std::size_t(index) >= sst_.size())
+            bad(QStringLiteral("the cell refers to shared string %1, but the workbook has %2")
+                    .arg(index)
+                    .arg(sst_.size()));
+        b_.setText(row_, col_, sst_[std::size_t(index)]);
+    }
+
+    void storeBoolean() {
+        const auto v = trimmedXml(value);
+        if (v == "1" || v == "true")
+            b_.setBoolean(row_, col_, true);
+        else if (v == "0" || v == "false")
+            b_.setBoolean(row_, col_, false);
+        else
+            bad(QStringLiteral("the truth value \"%1\" is neither 0 nor 1").arg(q(value)));
+    }
+
+    void storeIsoDate() {
+        const auto d = parseIsoDateTime(value);
+        if (!d) bad(QStringLiteral("the date \"%1\" is not an ISO 8601 date").arg(q(value)));
+        b_.setDate(row_, col_, *d);
+    }
+
+    void storeNumber() {
+        if (trimmedXml(value).empty()) return;  // a formula without a cached result
+        double v;
+        if (!parseNumber(value, v))
+            bad(QStringLiteral("the number \"%1\" is not a number").arg(q(value)));
+        if (dateStyle_)
+            b_.setDate(row_, col_, v + dateShift_);
+        else
+            b_.setNumber(row_, col_, v);
+    }
+
+    const QString& fileName_;
+    const QString& sheetWhere_;
+    XmlScanner& x_;
+    SheetBuilder& b_;
+    SheetBlock& block_;
+    const std::vector<SheetBlock::TextRef>& sst_;
+    const std::vector<bool>& xfIsDate_;
+    const double dateShift_;
+    int row_ = 0, col_ = 0;
+    bool dateStyle_ = false;
+    bool mayHoldEscapes_ = true;
+};
+
+class OoxmlWorkbook final : public CachedWorkbook {
+public:
+    OoxmlWorkbook(const QString& fileName, std::unique_ptr<ZipPackage> package)
+        : CachedWorkbook(fileName), fileName_(fileName), zip_(std::move(package)) {
+        load();
+    }
+
+private:
     struct Relationship {
         std::string type;
         std::string target;
@@ -283,15 +393,18 @@ private:
                          QStringLiteral("the sheet \"%1\" refers to the missing relationship %2")
                              .arg(QString::fromUtf8(sheetName), QString::fromUtf8(rid)));
                 // Chart sheets and dialog sheets are not worksheets.
-                if (typeIs(rel->second.type, "/worksheet"))
-                    sheets_.push_back({QString::fromUtf8(sheetName), rel->second.target});
+                if (typeIs(rel->second.type, "/worksheet")) {
+                    addSheetName(QString::fromUtf8(sheetName));
+                    sheetParts_.push_back(rel->second.target);
+                }
             }
         };
         h.end = [&](const XmlName& name) {
             if (isMain(name, "sheets")) inSheets = false;
         };
         parseXml(zip_->read(workbookPart), fileName_, q(workbookPart), h);
-        if (sheets_.empty()) failFile(fileName_, QStringLiteral("the workbook has no worksheet"));
+        if (sheetParts_.empty())
+            failFile(fileName_, QStringLiteral("the workbook has no worksheet"));
     }
 
     void loadStyles() {
@@ -307,7 +420,7 @@ private:
                 const char* id = xmlAttribute(attrs, {}, "numFmtId");
                 const char* code = xmlAttribute(attrs, {}, "formatCode");
                 long long v;
-                if (id && code && parseInt(id, v)) custom[v] = isDateFormatCode(code);
+                if (id && code && parseInteger(id, v)) custom[v] = isDateFormatCode(code);
             } else if (isMain(name, "numFmts")) {
                 inNumFmts = true;
             } else if (isMain(name, "cellXfs")) {
@@ -315,7 +428,7 @@ private:
             } else if (isMain(name, "xf") && inCellXfs) {
                 const char* id = xmlAttribute(attrs, {}, "numFmtId");
                 long long v = 0;
-                if (id) parseInt(id, v);
+                if (id) parseInteger(id, v);
                 const auto c = custom.find(v);
                 xfIsDate_.push_back(c != custom.end() ? c->second : isBuiltInDateFormat(int(v)));
             }
@@ -358,7 +471,8 @@ private:
                 } else if (n == "sst") {
                     std::string_view count;
                     long long c;
-                    if (x.qualifiedAttribute("uniqueCount", count) && parseInt(count, c) && c > 0)
+                    if (x.qualifiedAttribute("uniqueCount", count) && parseInteger(count, c) &&
+                        c > 0)
                         refs.reserve(std::size_t(
                             std::min<long long>(c, std::int64_t(stream.declaredSize() / 8 + 1))));
                 }
@@ -381,21 +495,17 @@ private:
         }
     }
 
-    void parse(int n) {
-        check(n);
-        if (cachedSheet_ == n) return;
-        cached_.reset();
-        cachedSheet_ = 0;
+    std::unique_ptr<SheetBuilder> readSheet(int n) override {
         loadStyles();
-        const SheetEntry& sheet = sheets_[std::size_t(n - 1)];
-        const QString sheetWhere = QStringLiteral("sheet \"%1\"").arg(sheet.name);
+        const std::string& part = sheetParts_[std::size_t(n - 1)];
+        const QString where = sheetWhere(n);
         auto builder = std::make_unique<SheetBuilder>(
-            kOoxmlMaxRows, kOoxmlMaxCols, [this, sheetWhere](int row, int col) {
+            kOoxmlMaxRows, kOoxmlMaxCols, [this, where](int row, int col) {
                 fail(fileName_,
-                     sheetWhere + QStringLiteral(", cell %1")
-                                      .arg(row <= kOoxmlMaxRows && col <= kOoxmlMaxCols
-                                               ? cellName(row, col)
-                                               : QStringLiteral("R%1C%2").arg(row).arg(col)),
+                     where + QStringLiteral(", cell %1")
+                                 .arg(row <= kOoxmlMaxRows && col <= kOoxmlMaxCols
+                                          ? cellName(row, col)
+                                          : QStringLiteral("R%1C%2").arg(row).arg(col)),
                      QStringLiteral("the sheet is larger than the reader's limits (at most %1 "
                                     "rows, %2 columns and %3 cells from A1 to its last value)")
                          .arg(kOoxmlMaxRows)
@@ -404,109 +514,23 @@ private:
             });
         std::vector<SheetBlock::TextRef> sst;
         readSharedStrings(builder->block(), sst);
-        readCells(sheet, sheetWhere, *builder, sst);
-        cached_ = std::move(builder);
-        cachedSheet_ = n;
+        readCells(part, where, *builder, sst);
+        return builder;
     }
 
-    void readCells(const SheetEntry& sheet, const QString& sheetWhere, SheetBuilder& b,
+    void readCells(const std::string& part, const QString& sheetWhere, SheetBuilder& b,
                    const std::vector<SheetBlock::TextRef>& sst) {
-        ZipPackage::Stream stream(*zip_, sheet.part, ZipPackage::Inflate::Ahead);
-        XmlScanner x = scanner(stream, sheet.part);
+        ZipPackage::Stream stream(*zip_, part, ZipPackage::Inflate::Ahead);
+        XmlScanner x = scanner(stream, part);
         SheetBlock& block = b.block();
         // Untouched reserved memory costs nothing: reserve for the densest plausible sheet
         // (a cell takes at least about 30 bytes of XML) so that the block rarely moves.
         block.reserve(std::size_t(std::min<std::uint64_t>(stream.declaredSize() / 30, 8'000'000)),
                       std::size_t(std::min<std::uint64_t>(stream.declaredSize() / 4, 64'000'000)));
-        const double dateShift = date1904_ ? 1462.0 : 0.0;
+        OoxmlCells cell(fileName_, sheetWhere, x, b, sst, xfIsDate_, date1904_ ? 1462.0 : 0.0);
 
-        int row = 0, col = 0;
-        bool inData = false, done = false, inCell = false, hasValue = false, hasInline = false;
+        bool inData = false, done = false, inCell = false;
         int inV = 0, inT = 0, inIs = 0, inPhonetic = 0;
-        char type = 'n';  // n s b e d i(nlineStr) t(str)
-        bool dateStyle = false;
-        bool mayHoldEscapes = true;
-        std::string value;
-        std::u16string text;
-
-        auto where = [&]() {
-            return sheetWhere + QStringLiteral(", cell %1").arg(cellName(row, col));
-        };
-        auto bad = [&](const QString& what) { fail(fileName_, where(), what); };
-
-        auto commit = [&]() {
-            if (hasInline) {
-                if (mayHoldEscapes) unescapeOoxml(text);
-                if (text.size() > std::size_t(SheetBlock::kMaxTextLength))
-                    bad(QStringLiteral("the text is too long"));
-                b.setText(row, col,
-                          block.addText(QStringView(text.data(), qsizetype(text.size()))));
-                return;
-            }
-            if (!hasValue) return;
-            switch (type) {
-                case 's': {
-                    long long index;
-                    if (!parseInt(value, index))
-                        bad(QStringLiteral("the shared-string index \"%1\" is not a number")
-                                .arg(q(value)));
-                    if (index < 0 || std::size_t(index) >= sst.size())
-                        bad(QStringLiteral(
-                                "the cell refers to shared string %1, but the workbook has %2")
-                                .arg(index)
-                                .arg(sst.size()));
-                    b.setText(row, col, sst[std::size_t(index)]);
-                    break;
-                }
-                case 'b': {
-                    const auto v = trimmed(value);
-                    if (v == "1" || v == "true")
-                        b.setBoolean(row, col, true);
-                    else if (v == "0" || v == "false")
-                        b.setBoolean(row, col, false);
-                    else
-                        bad(QStringLiteral("the truth value \"%1\" is neither 0 nor 1")
-                                .arg(q(value)));
-                    break;
-                }
-                case 'e': {
-                    text.clear();
-                    x.decode(value, false, text);
-                    b.setError(row, col,
-                               block.addText(QStringView(text.data(), qsizetype(text.size()))));
-                    break;
-                }
-                case 't': {
-                    text.clear();
-                    x.decode(value, false, text);
-                    unescapeOoxml(text);
-                    if (text.size() > std::size_t(SheetBlock::kMaxTextLength))
-                        bad(QStringLiteral("the text is too long"));
-                    b.setText(row, col,
-                              block.addText(QStringView(text.data(), qsizetype(text.size()))));
-                    break;
-                }
-                case 'd': {
-                    const auto d = parseIsoDateTime(value);
-                    if (!d)
-                        bad(QStringLiteral("the date \"%1\" is not an ISO 8601 date")
-                                .arg(q(value)));
-                    b.setDate(row, col, *d);
-                    break;
-                }
-                default: {
-                    if (trimmed(value).empty()) return;  // a formula without a cached result
-                    double v;
-                    if (!parseDouble(value, v))
-                        bad(QStringLiteral("the number \"%1\" is not a number").arg(q(value)));
-                    if (dateStyle)
-                        b.setDate(row, col, v + dateShift);
-                    else
-                        b.setNumber(row, col, v);
-                }
-            }
-        };
-
         for (;;) {
             // Rows and cells are almost always plain start tags: those are read directly.
             const auto t = inData && (x.takeStartTag("c") || x.takeStartTag("row"))
@@ -515,9 +539,9 @@ private:
             if (t == XmlScanner::Token::Eof) break;
             if (t == XmlScanner::Token::Text) {
                 if (inV)
-                    value.append(x.rawText());
+                    cell.value.append(x.rawText());
                 else if (inIs && inT && !inPhonetic)
-                    x.decodeText(text);
+                    x.decodeText(cell.text);
                 continue;
             }
             // Elements of other vocabularies (extensions) have no name here.
@@ -528,116 +552,26 @@ private:
                         inData = !x.selfClosing();
                         if (x.selfClosing()) done = true;
                     } else if (n == "dimension") {
-                        std::string_view ref;
-                        if (x.qualifiedAttribute("ref", ref)) {
-                            const auto colon = ref.find(':');
-                            int r2, c2;
-                            const std::string_view last =
-                                colon == std::string_view::npos ? ref : ref.substr(colon + 1);
-                            if (parseCellName(last.data(), last.data() + last.size(), r2, c2))
-                                b.expect(std::min<std::uint64_t>(
-                                             std::uint64_t(r2),
-                                             stream.declaredSize() / 16 / std::max(c2, 1) + 1),
-                                         c2, 0);
-                        }
+                        expectDimension(x, stream.declaredSize(), b);
                     }
                     continue;
                 }
                 if (n == "c") {
-                    std::string_view ref, typeText, style;
-                    bool hasRef = false, hasType = false, hasStyle = false;
-                    x.forEachAttribute([&](std::string_view name, std::string_view value) {
-                        if (name.size() != 1) return;
-                        if (name[0] == 'r')
-                            ref = value, hasRef = true;
-                        else if (name[0] == 't')
-                            typeText = value, hasType = true;
-                        else if (name[0] == 's')
-                            style = value, hasStyle = true;
-                    });
-                    if (hasRef) {
-                        int r, c;
-                        if (!parseCellName(ref.data(), ref.data() + ref.size(), r, c))
-                            fail(fileName_,
-                                 sheetWhere + QStringLiteral(" at byte %1").arg(x.offset()),
-                                 QStringLiteral("the cell name \"%1\" is not valid").arg(q(ref)));
-                        row = r, col = c;
-                    } else {
-                        ++col;
-                    }
-                    if (row < 1) row = 1;
-                    type = 'n';
-                    if (hasType) {
-                        const std::string_view attr = typeText;
-                        if (attr == "s")
-                            type = 's';
-                        else if (attr == "b")
-                            type = 'b';
-                        else if (attr == "e")
-                            type = 'e';
-                        else if (attr == "str")
-                            type = 't';
-                        else if (attr == "inlineStr")
-                            type = 'i';
-                        else if (attr == "d")
-                            type = 'd';
-                        else if (attr != "n")
-                            bad(QStringLiteral("the cell type \"%1\" is unknown").arg(q(attr)));
-                    }
-                    dateStyle = false;
-                    if (type == 'n' && hasStyle) {
-                        const std::string_view attr = style;
-                        long long s;
-                        if (parseInt(attr, s) && s >= 0 && std::size_t(s) < xfIsDate_.size())
-                            dateStyle = xfIsDate_[std::size_t(s)];
-                    }
+                    cell.start();
                     if (x.selfClosing()) continue;
-                    hasValue = hasInline = false;
-                    value.clear();
                     // Most cells are <v>value</v> or <is><t>text</t></is> and end right there.
-                    std::string_view raw;
-                    if (x.takeElementText("<v>", "</v></c>", raw)) {
-                        value.assign(raw);
-                        hasValue = true;
-                        commit();
-                        continue;
-                    }
-                    if (x.takeElementText("<is><t>", "</t></is></c>", raw)) {
-                        hasInline = true;
-                        text.clear();
-                        // Without a reference the text is its UTF-8 as it stands, and without
-                        // "_x" or a reference that could make one it holds no escape.
-                        const bool references = raw.find('&') != std::string_view::npos;
-                        if (references)
-                            x.decode(raw, false, text);
-                        else if (!appendUtf8(raw, text))
-                            x.fail(QStringLiteral("the text is not valid UTF-8"));
-                        mayHoldEscapes = references || raw.find("_x") != std::string_view::npos;
-                        commit();
-                        mayHoldEscapes = true;
-                        continue;
-                    }
+                    if (cell.takeShortForm()) continue;
                     inCell = true;
                 } else if (n == "row") {
-                    std::string_view attr;
-                    long long r;
-                    if (x.qualifiedAttribute("r", attr) && parseInt(attr, r)) {
-                        if (r < 1 || r > kOoxmlMaxRows)
-                            fail(fileName_, sheetWhere,
-                                 QStringLiteral("the row number %1 is outside the sheet").arg(r));
-                        row = int(r);
-                    } else {
-                        ++row;
-                    }
-                    col = 0;
+                    cell.startRow();
                 } else if (inCell && n == "v" && !x.selfClosing()) {
                     inV = 1;
-                    hasValue = true;
+                    cell.hasValue = true;
                 } else if (inCell && n == "v") {
-                    hasValue = true;
+                    cell.hasValue = true;
                 } else if (inCell && n == "is") {
-                    hasInline = true;
-                    text.clear();
+                    cell.hasInline = true;
+                    cell.text.clear();
                     inIs = x.selfClosing() ? 0 : 1;
                 } else if (inIs && n == "t" && !x.selfClosing()) {
                     ++inT;
@@ -656,7 +590,8 @@ private:
                     inIs = 0;
                 else if (n == "c" && inCell) {
                     inCell = false;
-                    if (type == 'i' || hasInline || hasValue) commit();
+                    if (cell.type == CellType::InlineText || cell.hasInline || cell.hasValue)
+                        cell.store();
                 } else if (n == "sheetData") {
                     done = true;
                     break;
@@ -664,20 +599,32 @@ private:
             }
         }
         if (!done)
-            fail(fileName_, sheetWhere + QStringLiteral(", part %1").arg(q(sheet.part)),
+            fail(fileName_, sheetWhere + QStringLiteral(", part %1").arg(q(part)),
                  QStringLiteral("the sheet's cell data ends before it is complete"));
+    }
+
+    // The sheet's <dimension ref="A1:Z99">: how large to make the block at once, no larger than
+    // the part's size allows.
+    static void expectDimension(const XmlScanner& x, std::uint64_t partSize, SheetBuilder& b) {
+        std::string_view ref;
+        if (!x.qualifiedAttribute("ref", ref)) return;
+        const auto colon = ref.find(':');
+        int r2, c2;
+        const std::string_view last = colon == std::string_view::npos ? ref : ref.substr(colon + 1);
+        if (parseCellName(last.data(), last.data() + last.size(), r2, c2))
+            b.expect(
+                std::min<std::uint64_t>(std::uint64_t(r2), partSize / 16 / std::max(c2, 1) + 1), c2,
+                0);
     }
 
     QString fileName_;
     std::unique_ptr<ZipPackage> zip_;
-    std::vector<SheetEntry> sheets_;
+    std::vector<std::string> sheetParts_;
     std::string sstPart_;
     std::string stylesPart_;
     bool date1904_ = false;
     bool stylesLoaded_ = false;
     std::vector<bool> xfIsDate_;
-    std::unique_ptr<SheetBuilder> cached_;
-    int cachedSheet_ = 0;
 };
 
 }  // namespace

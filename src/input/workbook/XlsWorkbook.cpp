@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/biff/BiffRecords.h"
+#include "input/workbook/CachedWorkbook.h"
 #include "input/workbook/NumberFormats.h"
 #include "input/workbook/ReaderLimits.h"
 #include "input/workbook/SheetBuilder.h"
@@ -119,45 +120,16 @@ private:
     std::size_t pos_ = 0;
 };
 
-struct SheetInfo {
-    QString name;
-    std::size_t offset;
-};
-
-class XlsWorkbook final : public Workbook {
+class XlsWorkbook final : public CachedWorkbook {
 public:
-    explicit XlsWorkbook(const QString& fileName) : fileName_(fileName) {
+    explicit XlsWorkbook(const QString& fileName) : CachedWorkbook(fileName), fileName_(fileName) {
         readStream();
         readGlobals();
-    }
-
-    int sheetCount() const override { return int(sheets_.size()); }
-    QString sheetName(int n) const override {
-        check(n);
-        return sheets_[std::size_t(n - 1)].name;
-    }
-    UsedRange usedRange(int n) override {
-        parse(n);
-        return cached_->usedRange();
-    }
-    SheetBlock readBlock(int n, int rows, int cols) override {
-        parse(n);
-        SheetBlock block = cached_->finish(rows, cols, fileName_, sheetName(n));
-        cached_.reset();
-        cachedSheet_ = 0;
-        return block;
     }
 
 private:
     [[noreturn]] void broken(std::size_t offset, const QString& what) const {
         fail(fileName_, QStringLiteral("Workbook stream at byte %1").arg(offset), what);
-    }
-
-    void check(int n) const {
-        if (n < 1 || n > sheetCount())
-            failFile(fileName_, QStringLiteral("it has no worksheet number %1 (it has %2)")
-                                    .arg(n)
-                                    .arg(sheetCount()));
     }
 
     void readStream() {
@@ -311,7 +283,10 @@ private:
                     QString name;
                     for (std::size_t i = 0; i < cch; ++i)
                         name.append(QChar(high ? le16(r.body + 8 + 2 * i) : r.body[8 + i]));
-                    if (type == kSheetTypeWorksheet) sheets_.push_back({name, pos});
+                    if (type == kSheetTypeWorksheet) {
+                        addSheetName(name);
+                        sheetOffsets_.push_back(pos);
+                    }
                     break;
                 }
                 case kEof:
@@ -328,7 +303,8 @@ private:
             const auto c = customDate.find(fmt);
             xfIsDate_.push_back(c != customDate.end() ? c->second : isBuiltInDateFormat(fmt));
         }
-        if (sheets_.empty()) failFile(fileName_, QStringLiteral("the workbook has no worksheet"));
+        if (sheetOffsets_.empty())
+            failFile(fileName_, QStringLiteral("the workbook has no worksheet"));
     }
 
     void readSst(std::vector<RecordView> parts) {
@@ -360,13 +336,9 @@ private:
         sstStart_.push_back(sst_.size());
     }
 
-    void parse(int n) {
-        check(n);
-        if (cachedSheet_ == n) return;
-        cached_.reset();
-        cachedSheet_ = 0;
-        const SheetInfo& sheet = sheets_[std::size_t(n - 1)];
-        const QString where = QStringLiteral("sheet \"%1\"").arg(sheet.name);
+    std::unique_ptr<SheetBuilder> readSheet(int n) override {
+        const QString sheetName = this->sheetName(n);
+        const QString where = sheetWhere(n);
         auto builder = std::make_unique<SheetBuilder>(
             kXlsMaxRows, kXlsMaxCols, [this, where](int row, int col) {
                 fail(fileName_, where,
@@ -391,10 +363,11 @@ private:
         };
 
         RecordView r;
-        std::size_t offset = sheet.offset;
+        std::size_t offset = sheetOffsets_[std::size_t(n - 1)];
         if (!record(offset, r) || r.id != kBof)
-            broken(offset, QStringLiteral("the sheet \"%1\" does not begin with a BOF record")
-                               .arg(sheet.name));
+            broken(
+                offset,
+                QStringLiteral("the sheet \"%1\" does not begin with a BOF record").arg(sheetName));
         offset += 4 + r.size;
         int pendingRow = 0, pendingCol = 0;  // a FORMULA whose string result follows
         bool ended = false;
@@ -531,9 +504,8 @@ private:
         }
         if (!ended)
             broken(offset,
-                   QStringLiteral("the sheet \"%1\" ends before its EOF record").arg(sheet.name));
-        cached_ = std::move(builder);
-        cachedSheet_ = n;
+                   QStringLiteral("the sheet \"%1\" ends before its EOF record").arg(sheetName));
+        return builder;
     }
 
     void error(SheetBuilder& b, SheetBlock& block, const QString& where, int row, int col,
@@ -548,13 +520,11 @@ private:
 
     QString fileName_;
     std::vector<std::uint8_t> data_;
-    std::vector<SheetInfo> sheets_;
+    std::vector<std::size_t> sheetOffsets_;
     std::vector<bool> xfIsDate_;
     bool date1904_ = false;
     std::u16string sst_;
     std::vector<std::size_t> sstStart_;
-    std::unique_ptr<SheetBuilder> cached_;
-    int cachedSheet_ = 0;
 };
 
 }  // namespace

@@ -9,10 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace korvi::wb {
+#include "input/workbook/Utf8.h"
 
-// Appends UTF-8 bytes as UTF-16; false if they are not valid UTF-8.
-bool appendUtf8(std::string_view bytes, std::u16string& out);
+namespace korvi::wb {
 
 // A small pull scanner for the large parts of a package (worksheets, shared strings, ODF
 // content): start tags with their raw attributes, end tags and text, in document order. It
