@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -94,6 +95,7 @@ Tfrmmain::Tfrmmain(std::unique_ptr<Workspace> workspace, QWidget* parent)
     buildMenus();
     buildToolBars();
     buildStatusBar();
+    buildFindingCommands();
 
     pnlPleaseWait = new QLabel(QStringLiteral("Please wait..."), this);
     pnlPleaseWait->setObjectName(QStringLiteral("pnlPleaseWait"));
@@ -237,6 +239,73 @@ void Tfrmmain::buildStatusBar() {
         bar->addWidget(panel, i + 1 < kStatusPanels ? 0 : 1);
         panels_[std::size_t(i)] = panel;
     }
+}
+
+void Tfrmmain::buildFindingCommands() {
+    auto* menu = new QMenu(QStringLiteral("Fi&ndings"), this);
+    menu->setObjectName(QStringLiteral("mnuFindings"));
+    menuBar()->insertMenu(ui->mnuHelpMain->menuAction(), menu);
+    mnuNextFinding = menu->addAction(QStringLiteral("&Next finding"));
+    mnuNextFinding->setObjectName(QStringLiteral("mnuNextFinding"));
+    mnuNextFinding->setShortcut(QKeySequence(Qt::Key_F8));
+    mnuPreviousFinding = menu->addAction(QStringLiteral("&Previous finding"));
+    mnuPreviousFinding->setObjectName(QStringLiteral("mnuPreviousFinding"));
+    mnuPreviousFinding->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    for (QAction* item : {mnuNextFinding, mnuPreviousFinding}) {
+        item->setShortcutContext(Qt::WindowShortcut);
+        item->setEnabled(false);
+    }
+    connect(mnuNextFinding, &QAction::triggered, this,
+            [this] { runHandler([this] { mnuNextFindingClick(); }); });
+    connect(mnuPreviousFinding, &QAction::triggered, this,
+            [this] { runHandler([this] { mnuPreviousFindingClick(); }); });
+
+    auto* bar = new QToolBar(QStringLiteral("Findings"), this);
+    bar->setObjectName(QStringLiteral("ToolBarFindings"));
+    addToolBar(Qt::TopToolBarArea, bar);
+    for (QAction* item : {mnuPreviousFinding, mnuNextFinding}) {
+        auto* button = new QToolButton(bar);
+        button->setObjectName(item == mnuNextFinding ? QStringLiteral("ToolButtonNextFinding")
+                                                     : QStringLiteral("ToolButtonPreviousFinding"));
+        button->setDefaultAction(item);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->addWidget(button);
+    }
+
+    sbFindings = new QLabel(ui->sbStatusBar);
+    sbFindings->setObjectName(QStringLiteral("sbFindings"));
+    sbFindings->setFrameShape(QFrame::Panel);
+    sbFindings->setFrameShadow(QFrame::Sunken);
+    sbFindings->hide();
+    ui->sbStatusBar->addPermanentWidget(sbFindings);
+    connect(&stgReadControlsFile->findings(), &FindingsModel::findingsChanged, this,
+            [this] { showFindingCounts(); });
+}
+
+void Tfrmmain::showFindingCounts() {
+    const FindingsLayout& layout = stgReadControlsFile->findings().layout();
+    const QString text = findingsCountText(layout);
+    sbFindings->setText(text);
+    sbFindings->setVisible(!text.isEmpty());
+    const bool any = !layout.walk().empty();
+    mnuNextFinding->setEnabled(any);
+    mnuPreviousFinding->setEnabled(any);
+}
+
+void Tfrmmain::showFindings(std::vector<Finding> findings) {
+    stgReadControlsFile->findings().setFindings(std::move(findings));
+}
+
+void Tfrmmain::goToFinding(int finding) {
+    stgReadControlsFile->goToFinding(finding);
+}
+
+void Tfrmmain::mnuNextFindingClick() {
+    stgReadControlsFile->nextFinding();
+}
+
+void Tfrmmain::mnuPreviousFindingClick() {
+    stgReadControlsFile->previousFinding();
 }
 
 QString Tfrmmain::statusPanel(int index) const {

@@ -79,6 +79,11 @@ public:
     bool hideEmptyColumns() const override;
     void setHideEmptyColumns(bool hide) override;
     void keptLogonChanged() override;
+    void showFindings(std::vector<Finding> findings) override;
+    void goToFinding(int finding) override;
+    // "Next finding" / "Previous finding".
+    void mnuNextFindingClick();
+    void mnuPreviousFindingClick();
 
     // After a successful load: the six import buttons and menu items, Create SQL and its menu
     // item, and the sheet-number box. Only a running import disables them again, for its run.
@@ -125,6 +130,8 @@ private:
     void buildMenus();
     void buildToolBars();
     void buildStatusBar();
+    void buildFindingCommands();
+    void showFindingCounts();
     void placePleaseWait();
     // The import and Create SQL commands, off for an import's run and back as they were after.
     void holdImportCommands();
@@ -147,6 +154,10 @@ private:
     std::array<QPushButton*, 6> importButtons_{};
     QLabel* pnlPleaseWait = nullptr;
     QTimer* Timer1 = nullptr;
+    QAction* mnuNextFinding = nullptr;
+    QAction* mnuPreviousFinding = nullptr;
+    // The findings' counts, a panel of their own after the seven.
+    QLabel* sbFindings = nullptr;
 
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<TfrmDarwinCoreImport> importWindow_;

@@ -31,7 +31,12 @@ private:
 
 StringGrid::StringGrid(InputTable& table, QWidget* parent) : QTableView(parent), table_(table) {
     setObjectName(QStringLiteral("stgReadControlsFile"));
-    setModel(&table_);
+    findings_ = new FindingsModel(table_, this);
+    setModel(findings_);
+    connect(findings_, &FindingsModel::findingsChanged, this, [this] {
+        if (std::size_t(currentFinding_) >= findings_->layout().findings().size())
+            currentFinding_ = -1;
+    });
     setItemDelegate(new FixedCellDelegate(table_, this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -48,14 +53,55 @@ StringGrid::StringGrid(InputTable& table, QWidget* parent) : QTableView(parent),
     // A load resets the rows to the uniform height; only the empty design-time grid has its
     // taller third row.
     connect(&table_, &QAbstractItemModel::modelReset, this, [this] { applyWidths(); });
-    connect(&table_, &InputTable::fixedCountsChanged, viewport(),
-            qOverload<>(&QWidget::update));
+    connect(&table_, &InputTable::fixedCountsChanged, viewport(), qOverload<>(&QWidget::update));
     applyWidths();
     applyRowHeights();
 }
 
 int StringGrid::textWidth(QStringView text) const {
     return QFontMetrics(font()).horizontalAdvance(text.toString());
+}
+
+bool StringGrid::goToFinding(int finding) {
+    const std::optional<GridCell> cell = findings_->layout().cellOf(finding);
+    if (!cell) return false;
+    const QModelIndex at = model()->index(cell->row, cell->col);
+    setCurrentIndex(at);
+    selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+    scrollTo(at);
+    currentFinding_ = finding;
+    return true;
+}
+
+bool StringGrid::nextFinding() {
+    const FindingsLayout& layout = findings_->layout();
+    const QModelIndex at = currentIndex();
+    const bool onCurrent = currentFinding_ >= 0 && at.isValid() &&
+                           layout.cellOf(currentFinding_) == GridCell{at.row(), at.column()};
+    int next = -1;
+    if (onCurrent)
+        next = layout.next(currentFinding_);
+    else if (at.isValid())
+        next = layout.nextFrom({at.row(), at.column()});
+    else
+        next = layout.next(-1);
+    return next >= 0 && goToFinding(next);
+}
+
+bool StringGrid::previousFinding() {
+    const FindingsLayout& layout = findings_->layout();
+    const QModelIndex at = currentIndex();
+    const bool onCurrent = currentFinding_ >= 0 && at.isValid() &&
+                           layout.cellOf(currentFinding_) == GridCell{at.row(), at.column()};
+    int previous = -1;
+    if (onCurrent)
+        previous = layout.previous(currentFinding_);
+    else if (at.isValid())
+        // The last finding before the cell: the one before the first at or after it.
+        previous = layout.previous(layout.nextFrom({at.row(), at.column()}));
+    else
+        previous = layout.previous(-1);
+    return previous >= 0 && goToFinding(previous);
 }
 
 void StringGrid::applyWidths() {

@@ -3,6 +3,7 @@
 #include <QTableView>
 
 #include "core/InputTable.h"
+#include "gui/FindingsModel.h"
 
 namespace korvi {
 
@@ -19,6 +20,17 @@ public:
     // The width in pixels of a text drawn in the grid's font.
     int textWidth(QStringView text) const;
 
+    // The findings laid over the table; the grid's model.
+    FindingsModel& findings() { return *findings_; }
+    // Selects a finding's cell and scrolls to it; false when it has no cell in the table.
+    bool goToFinding(int finding);
+    // The next/previous finding in sheet order, from the one gone to last or else from the
+    // current cell (wrapping). False when there is none.
+    bool nextFinding();
+    bool previousFinding();
+    // The finding gone to last (-1 when none).
+    int currentFinding() const { return currentFinding_; }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -29,7 +41,9 @@ private:
     void applyRowHeights();
 
     InputTable& table_;
+    FindingsModel* findings_ = nullptr;
     int dragRow_ = -1;
+    int currentFinding_ = -1;
 };
 
 }  // namespace korvi

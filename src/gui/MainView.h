@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <vector>
+
+#include "import/Findings.h"
 
 namespace korvi {
 
@@ -38,6 +41,13 @@ public:
     // The whole text of a status bar panel (0..6), and setting it.
     virtual QString statusPanel(int index) const = 0;
     virtual void setStatusPanel(int index, const QString& text) = 0;
+
+    // Lays an import's findings over the input table (replacing the last ones) and counts them in
+    // the status bar.
+    virtual void showFindings(std::vector<Finding> findings) = 0;
+    // Selects the cell of finding `finding` (an index into the findings shown last) in the input
+    // table and scrolls to it.
+    virtual void goToFinding(int finding) = 0;
 
 protected:
     ~MainView() = default;

@@ -16,6 +16,7 @@
 #include "core/Guard.h"
 #include "gui/MainView.h"
 #include "gui/Workspace.h"
+#include "import/Findings.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "import/InputCheck.h"
@@ -75,6 +76,12 @@ TfrmDarwinCoreImport::TfrmDarwinCoreImport(MainView& main, QWidget* parent)
     StatusBar1->addWidget(StatusBar1Panel0, 1);
     ui->layout->addWidget(StatusBar1);
 
+    connect(ui->gdPartialError, &QTableView::doubleClicked, this, [this](const QModelIndex& at) {
+        if (partialFindings_ >= 0 && at.isValid()) main_.goToFinding(at.row());
+    });
+    connect(ui->gdCompleteError, &QTableView::doubleClicked, this, [this](const QModelIndex& at) {
+        if (partialFindings_ >= 0 && at.isValid()) main_.goToFinding(partialFindings_ + at.row());
+    });
     connect(ui->btnCommit, &QPushButton::clicked, this,
             [this] { runHandler([this] { btnCommitClick(); }); });
     connect(ui->btnRollback, &QPushButton::clicked, this,
@@ -192,6 +199,15 @@ void TfrmDarwinCoreImport::openViewsAndShow() {
             TfrmDarwinCoreImport* w;
             ResultSets& s;
             ~Bind() {
+                // The findings go onto the input grid; the error grids' rows are the findings in
+                // the same order (partial rows first), which is how a double-click finds its cell.
+                try {
+                    w->partialFindings_ = int(s.partial.rows.size());
+                    w->main_.showFindings(findingsOf(s));
+                } catch (const std::exception&) {
+                    // Without the findings on the grid the result views still show them all.
+                    w->partialFindings_ = -1;
+                }
                 // Whatever opened is shown, also when a later view failed.
                 w->dsoCompleteError->setDataset(std::move(s.complete));
                 w->dsoPartialErrorViewSecond->setDataset(std::move(s.partial));

@@ -86,6 +86,9 @@ private:
     MainView& main_;
     QString schemaName_;
     QElapsedTimer sinceProgress_;
+    // The number of "Partial error" rows of the findings handed to the main window (-1 when
+    // none were handed).
+    int partialFindings_ = -1;
 };
 
 // The text of the out-of-memory notice of the result views.
