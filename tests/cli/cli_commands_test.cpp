@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "core/Environment.h"
@@ -285,7 +287,9 @@ TEST_F(Cli, ThePasswordAppearsInNoOutputAndNoFile) {
 }
 
 TEST_F(Cli, AGbifShapedSheetSurvivesCheckCommitAndTheArchiveUnchanged) {
-    // As CSV, as .xlsx of text cells and as .xlsx with numbers stored as numbers.
+    // As CSV (UTF-8, UTF-8 with a byte-order mark, UTF-16 LE and BE with a mark, Windows-1252,
+    // each read with the automatic choice), as .xlsx and .ods of text cells, and as .xlsx and .xls
+    // with numbers (16-digit catalogue numbers among them) stored as numbers.
     // 16-digit catalogue numbers as text, ISO date-times, accents, authorships with commas and
     // parentheses, empty optional cells, numbers with a decimal point, GBIF's vocabulary; read
     // back from the archive by Python and compared with the sheet, value by value.
@@ -293,19 +297,49 @@ TEST_F(Cli, AGbifShapedSheetSurvivesCheckCommitAndTheArchiveUnchanged) {
     QFile csv(fixtures + QStringLiteral(".csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     std::vector<QStringList> sheet;
-    for (const QString& line : QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts))
+    const QString text = QString::fromUtf8(csv.readAll());
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
         sheet.push_back(line.split(u'\t'));
     const QStringList reading = {QStringLiteral("--separator"), QStringLiteral("tab"),
                                  QStringLiteral("--accept-unprocessed"),
                                  QStringLiteral("--decimal-point")};
+    // The same text in the encodings spreadsheets write delimited files in.
+    struct Encoded {
+        const char* name;
+        QStringConverter::Encoding encoding;
+        bool mark;
+    };
+    const Encoded encodings[] = {{"_bom.csv", QStringConverter::Utf8, true},
+                                 {"_utf16le.csv", QStringConverter::Utf16LE, true},
+                                 {"_utf16be.csv", QStringConverter::Utf16BE, true},
+                                 {"_cp1252.csv", QStringConverter::Latin1, false}};
+    QStringList inputs = {fixtures + QStringLiteral(".csv")};
+    for (const Encoded& e : encodings) {
+        QByteArray bytes;
+        if (e.mark) {
+            QStringEncoder encoder(e.encoding, QStringConverter::Flag::WriteBom);
+            bytes = encoder.encode(text);
+        } else {
+            // Every character of the sheet is in Latin-1, where Windows-1252 and Latin-1 agree.
+            for (const QChar ch : text) ASSERT_LT(ch.unicode(), 0x100) << "not in Latin-1";
+            bytes = text.toLatin1();
+        }
+        QFile out(dir.filePath(QStringLiteral("gbif") + QLatin1String(e.name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        inputs << out.fileName();
+    }
+    for (const char* workbook : {".xlsx", ".ods", "_numbers.xlsx", "_numbers.xls"})
+        inputs << fixtures + QLatin1String(workbook);
     int round = 0;
     for (const char* region : {"C", "nb_NO.UTF-8", "de_DE.UTF-8"}) {
-        for (const char* extension : {".csv", ".xlsx", "_numbers.xlsx"}) {
-            SCOPED_TRACE(std::string(region) + " " + extension);
+        for (const QString& input : inputs) {
+            SCOPED_TRACE(std::string(region) + " " + QFileInfo(input).fileName().toStdString());
             locale = QString::fromLatin1(region);
             database =
                 QStringLiteral("local:") + dir.filePath(QStringLiteral("round%1.db").arg(++round));
-            const QString input = fixtures + QString::fromLatin1(extension);
+            const bool delimited = input.endsWith(QLatin1String(".csv"));
             if (round == 1) {
                 // Without --accept-unprocessed the check stops at habitat, sex, lifeStage and
                 // preparations, as the import does.
@@ -317,8 +351,7 @@ TEST_F(Cli, AGbifShapedSheetSurvivesCheckCommitAndTheArchiveUnchanged) {
                 EXPECT_TRUE(stopped.out.contains(
                     "This column data is not processed in main import script = habitat"));
             }
-            if (QLatin1String(region) != QLatin1String("C") &&
-                QLatin1String(extension) == QLatin1String(".csv")) {
+            if (QLatin1String(region) != QLatin1String("C") && delimited) {
                 // Under a decimal-comma region the text 59.905312 is no number by default.
                 const Outcome regional =
                     run(importArgs(QStringLiteral("check"), input)
@@ -329,7 +362,7 @@ TEST_F(Cli, AGbifShapedSheetSurvivesCheckCommitAndTheArchiveUnchanged) {
                     regional.out.contains("'59.905312' is not a valid floating point value"))
                     << regional.out.toStdString();
             }
-            if (QLatin1String(extension) == QLatin1String("_numbers.xlsx")) {
+            if (input.contains(QLatin1String("_numbers."))) {
                 // Numbers the workbook stores as numbers pass under either choice.
                 const Outcome regional =
                     run(importArgs(QStringLiteral("check"), input)
