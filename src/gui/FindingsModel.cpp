@@ -73,12 +73,12 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
 QString findingsCountText(const FindingsLayout& layout) {
     const int all = int(layout.findings().size());
     if (all == 0) return {};
-    QString text = QStringLiteral("Findings: %1 in cells, %2 in rows, %3 with a suggestion")
+    QString text = QStringLiteral("Findings: %1 cells, %2 rows, %3 suggested")
                        .arg(layout.fieldCount())
                        .arg(layout.rowCount())
                        .arg(layout.suggestionCount());
     if (layout.unplacedCount() > 0)
-        text += QStringLiteral(", %1 not in the sheet").arg(layout.unplacedCount());
+        text += QStringLiteral(", %1 elsewhere").arg(layout.unplacedCount());
     return text;
 }
 

@@ -40,7 +40,8 @@ private:
     FindingsLayout layout_;
 };
 
-// The status text of a layout's counts ("" when there are no findings).
+// The status text of a layout's counts ("" when there are no findings): findings on cells, on
+// rows, with a suggested value, and those whose row or column the table does not hold.
 QString findingsCountText(const FindingsLayout& layout);
 
 }  // namespace korvi

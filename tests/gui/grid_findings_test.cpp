@@ -6,14 +6,19 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <deque>
 
 #include "app/MainWindow.h"
@@ -162,6 +167,12 @@ protected:
         return {grid()->currentIndex().row(), grid()->currentIndex().column()};
     }
 
+    static void waitMs(int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
     static void saveScreen(QWidget& w, const QString& name) {
         const QString dir = qEnvironmentVariable("KORVI_SCREENSHOT_DIR");
         if (dir.isEmpty()) return;
@@ -220,10 +231,27 @@ TEST_F(GridFindings, AnImportOfTheSampleTintsAndExplainsTheCellsTheErrorGridsNam
     EXPECT_GT(errorCells, 0);
     const FindingsLayout& layout = grid()->findings().layout();
     EXPECT_EQ(layout.findings().size(), partial.size() + complete.size());
-    EXPECT_TRUE(findingsStatus().contains(QString::number(layout.fieldCount()) + " in cells"))
+    EXPECT_TRUE(findingsStatus().contains(QString::number(layout.fieldCount()) + " cells"))
         << findingsStatus().toStdString();
     EXPECT_TRUE(main->findChild<QLabel*>("sbFindings")->isVisible());
     saveScreen(*main, QStringLiteral("grid_findings.png"));
+
+    // Hovering a marked cell shows its findings.
+    const QModelIndex hovered = cellOf(partial.front().excelRow, partial.front().field);
+    grid()->scrollTo(hovered);
+    QCoreApplication::processEvents();
+    const QPoint p = grid()->visualRect(hovered).center();
+    QHelpEvent help(QEvent::ToolTip, p, grid()->viewport()->mapToGlobal(p));
+    QCoreApplication::sendEvent(grid()->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), hovered.data(Qt::ToolTipRole).toString());
+    if (!qEnvironmentVariable("KORVI_SCREENSHOT_DIR").isEmpty()) {
+        waitMs(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QDir(qEnvironmentVariable("KORVI_SCREENSHOT_DIR"))
+                .filePath(QStringLiteral("grid_findings_tooltip.png")));
+    }
+    QToolTip::hideText();
 
     // The tints follow a moved row.
     const QModelIndex first = cellOf(partial.front().excelRow, partial.front().field);
