@@ -92,7 +92,8 @@ TEST(MainWindow, ImportButtonsStandInOrderWithTheirCaptions) {
                                      "DCI &Sopp", "DCI &Lav", "DCI &Mose"}));
     QStringList menus;
     for (QAction* a : w.menuBar()->actions()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&Import", "&Functions", "&Help"}));
+    // Findings (Next/Previous finding) stands before Help.
+    EXPECT_EQ(menus, (QStringList{"&File", "&Import", "&Functions", "Fi&ndings", "&Help"}));
 }
 
 // The menus, bands and status bar come from the window's form; the pictures, the collections'
