@@ -309,8 +309,9 @@ TestDefinition vocabularyTest(const QString& label, const QString& term, Vocabul
                     : QStringLiteral("expected a term of the %1").arg(authority);
         }
         return notCompliant(
-            QStringLiteral("%1 \"%2\" is not in the bdqval:sourceAuthority (%3); %4")
-                .arg(term, trimmed(v), authority, expected));
+            // Written for curators: the term and the value first, the source named last.
+            QStringLiteral("%1 \"%2\" is not a standard value: %3 (source: %4)")
+                .arg(term, trimmed(v), expected, authority));
     };
     return t;
 }
