@@ -19,6 +19,10 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 
+namespace korvi::localdb {
+class FlowCheckRegistry;
+}
+
 namespace korvi {
 
 class StringGrid;
@@ -120,6 +124,8 @@ public:
 
     // The kept logon (never connected).
     KeptLogon OracleSession1;
+    // The execution flow's checks handed to each import; null for the built-in ones.
+    std::shared_ptr<const localdb::FlowCheckRegistry> flowChecks;
     // The workbook that the sheet reader opens.
     QString ExcelFileName;
 

@@ -9,6 +9,7 @@ namespace korvi {
 
 void Tfrmmain::OpenForm(int i_schema_name_id) {
     frmDarwinCoreImport = new TfrmDarwinCoreImport(this);
+    frmDarwinCoreImport->flowChecks = flowChecks;
     // Afterwards in every case: the wait panel hidden and the window released; an error then
     // goes on to the general error report.
     struct Release {

@@ -33,6 +33,15 @@ QString embeddedDatabasePath(const QString& database) {
     return {};
 }
 
+localdb::EngineOptions engineOptions(const Environment& environment,
+                                     std::shared_ptr<const localdb::FlowCheckRegistry> checks) {
+    localdb::EngineOptions options;
+    options.clock = environment.clock;
+    options.regional = environment.regional;
+    options.checks = std::move(checks);
+    return options;
+}
+
 EmbeddedSession::EmbeddedSession(localdb::EngineOptions options) : options_(options) {}
 
 EmbeddedSession::~EmbeddedSession() = default;

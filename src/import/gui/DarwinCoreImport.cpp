@@ -15,6 +15,7 @@
 #include "app/MainWindow.h"
 #include "core/Environment.h"
 #include "core/Guard.h"
+#include "import/EmbeddedSession.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "import/InputCheck.h"
@@ -181,7 +182,10 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
     LogonFields fields{OracleSession1.LogonUsername, OracleSession1.LogonPassword,
                        OracleSession1.LogonDatabase};
     LogonHistory history;
-    OracleSession1.session = logOnSession(fields, logonDialog(), createSession, &history);
+    const auto factory = [this](const QString& database) {
+        return createSession(database, engineOptions(env(), flowChecks));
+    };
+    OracleSession1.session = logOnSession(fields, logonDialog(), factory, &history);
     OracleSession1.LogonUsername = fields.user;
     OracleSession1.LogonPassword = fields.password;
     OracleSession1.LogonDatabase = fields.database;
