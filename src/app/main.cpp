@@ -15,7 +15,8 @@ bool displayAvailable() {
 #if defined(_WIN32) || defined(__APPLE__)
     return true;
 #else
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
+           std::getenv("QT_QPA_PLATFORM");
 #endif
 }
 
@@ -29,7 +30,7 @@ int main(int argc, char* argv[]) {
         QCoreApplication::setOrganizationName(QStringLiteral("KORVI"));
         QStringList arguments = QCoreApplication::arguments();
         arguments.removeFirst();
-        return korvi::cli::run(arguments);
+        return korvi::cli::run(arguments, korvi::systemClock(), korvi::Regional::system());
     }
     if (!displayAvailable()) {
         std::fprintf(stderr,

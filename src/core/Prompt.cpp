@@ -6,11 +6,21 @@ namespace korvi {
 namespace {
 
 PromptButton ask(PromptKind kind, const QString& title, const QString& text,
-                 QList<PromptButton> buttons) {
-    return env().prompt->show(PromptRequest{kind, title, text, std::move(buttons)});
+                 QList<PromptButton> buttons, QuestionId id = QuestionId::None) {
+    return env().prompt->show(PromptRequest{kind, title, text, std::move(buttons), id});
 }
 
 }  // namespace
+
+PromptRequest customQuestion(QuestionId id, const QString& text, QList<PromptButton> buttons) {
+    return PromptRequest{PromptKind::Custom, QString::fromUtf16(kApplicationTitle), text,
+                         std::move(buttons), id};
+}
+
+PromptButton showConfirmation(const QString& text, QuestionId id) {
+    return ask(PromptKind::Confirmation, QStringLiteral("Confirm"), text,
+               {PromptButton::Yes, PromptButton::No}, id);
+}
 
 PromptButton showInformation(const QString& text, QList<PromptButton> buttons) {
     return ask(PromptKind::Information, QStringLiteral("Information"), text, std::move(buttons));

@@ -80,7 +80,7 @@ void EmbeddedSession::logOn(const QString& user, const QString& password, const 
                           "The local database %1 is new. Create the account for the "
                           "user %2 with the password you entered?")
                           .arg(file, name);
-            if (showConfirmation(question) != PromptButton::Yes) {
+            if (showConfirmation(question, QuestionId::CreateAccount) != PromptButton::Yes) {
                 throw DatabaseError(QStringLiteral("ORA-01017: invalid username/password; logon "
                                                    "denied: no account for user %1")
                                         .arg(name));

@@ -68,7 +68,11 @@ Outcome importSheet(const QString& database, const InputTable& table,
         session.logOn(QStringLiteral("anna"), kPassword, database);
         ImportHooks hooks;
         hooks.checkInput = [&] {
-            checkInputFile(metadataRows(session.select(metadataSelect(kSchema))), table);
+            const Environment& e = env();
+            const std::vector<MetadataRow> metadata =
+                metadataRows(session.select(metadataSelect(kSchema)), e.regional);
+            decideInputCheck(checkInputFile(metadata, table, e.regional, *e.clock), *e.prompt,
+                             *e.shell);
         };
         if (!runImport(session, kSchema, kCollection, table, hooks))
             return {false, QStringLiteral("the execution flow refused the rows")};

@@ -54,7 +54,11 @@ protected:
         ImportHooks hooks;
         if (check)
             hooks.checkInput = [&] {
-                checkInputFile(metadataRows(session->select(metadataSelect(kSchema))), table);
+                const Environment& e = env();
+                const std::vector<MetadataRow> metadata =
+                    metadataRows(session->select(metadataSelect(kSchema)), e.regional);
+                decideInputCheck(checkInputFile(metadata, table, e.regional, *e.clock), *e.prompt,
+                                 *e.shell);
             };
         return runImport(*session, kSchema, 5, table, hooks);
     }

@@ -234,11 +234,13 @@ void TfrmDarwinCoreImport::showStagingProgress(int sent, int total) {
 
 void TfrmDarwinCoreImport::CheckInputFile() {
     try {
+        const Environment& e = env();
         const Dataset metadata = session().select(dstMetaData);
-        checkInputFile(metadataRows(metadata), frmmain->inputTable());
-    } catch (const Error& e) {
-        if (e.text() == QString::fromUtf16(kInputCheckStopMessage))
-            frmmain->setPleaseWaitVisible(false);
+        decideInputCheck(checkInputFile(metadataRows(metadata, e.regional), frmmain->inputTable(),
+                                        e.regional, *e.clock),
+                         *e.prompt, *e.shell);
+    } catch (const InputCheckStop&) {
+        frmmain->setPleaseWaitVisible(false);
         throw;
     }
 }
