@@ -107,7 +107,7 @@ bool looksLikeWorkbook(const QString& fileName) {
 
 // Loads the file as the desktop program does: a workbook's sheet with its row-number column, or
 // a delimited text file.
-void loadInput(const Options& options, InputTable& table) {
+void loadInput(const Options& options, InputTable& table, const Environment& environment) {
     if (!QFileInfo(options.file).isFile())
         throw Error(QStringLiteral("cannot read %1: no such file").arg(options.file));
     if (!looksLikeWorkbook(options.file)) {
@@ -128,7 +128,9 @@ void loadInput(const Options& options, InputTable& table) {
                 throw Error(QStringLiteral("%1 has no sheet %2").arg(options.file, options.sheet));
         }
         HeadlessSheetView view(table, !options.keepEmptyColumns);
-        ReadExcelSheet(view, options.file, sheet, openWorkbook);
+        const std::vector<CellError> errors =
+            ReadExcelSheet(view, options.file, sheet, openWorkbook, environment.regional);
+        for (const QString& text : cellErrorNotices(errors)) environment.prompt->show(notice(text));
     }
     say(QStringLiteral("Read %1 data rows and %2 columns from %3")
             .arg(table.rowCount() - 1)
@@ -199,7 +201,7 @@ QString logText() {
 int runCheck(const Options& options, CommandLinePrompt& prompt, const Environment& environment) {
     prompt.acceptUnprocessed = options.acceptUnprocessed;
     InputTable table;
-    loadInput(options, table);
+    loadInput(options, table, environment);
     auto session = logOn(options, prompt, environment);
     int status = 0;
     try {
@@ -218,7 +220,7 @@ int runImportCommand(const Options& options, CommandLinePrompt& prompt,
                      const Environment& environment) {
     prompt.acceptUnprocessed = options.acceptUnprocessed;
     InputTable table;
-    loadInput(options, table);
+    loadInput(options, table, environment);
     auto session = logOn(options, prompt, environment);
     const QString schema = QString::fromUtf16(kImportSchemaName);
     const int total = table.rowCount() - 1;
@@ -287,7 +289,7 @@ int runImportCommand(const Options& options, CommandLinePrompt& prompt,
 
 int runSql(const Options& options, const Environment& environment) {
     InputTable table;
-    loadInput(options, table);
+    loadInput(options, table, environment);
     const QDateTime now = environment.clock->now();
     // The same texts the main window's date and time panels hold.
     const QString date = QStringLiteral("Date :- ") + environment.regional.shortDate(now.date());

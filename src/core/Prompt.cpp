@@ -12,6 +12,11 @@ PromptButton ask(PromptKind kind, const QString& title, const QString& text,
 
 }  // namespace
 
+PromptRequest notice(const QString& text) {
+    return PromptRequest{
+        PromptKind::Plain, QString::fromUtf16(kApplicationTitle), text, {PromptButton::Ok}};
+}
+
 PromptRequest customQuestion(QuestionId id, const QString& text, QList<PromptButton> buttons) {
     return PromptRequest{PromptKind::Custom, QString::fromUtf16(kApplicationTitle), text,
                          std::move(buttons), id};
@@ -35,7 +40,7 @@ PromptButton showCustom(const QString& text, QList<PromptButton> buttons) {
 }
 
 void showMessage(const QString& text) {
-    ask(PromptKind::Plain, QString::fromUtf16(kApplicationTitle), text, {PromptButton::Ok});
+    env().prompt->show(notice(text));
 }
 
 void showSystemError(const QString& text, const QString& title) {

@@ -41,6 +41,9 @@ public:
 // The application title, used by custom boxes and plain notices.
 inline constexpr const char16_t* kApplicationTitle = u"Importer";
 
+// A plain notice (the application title, an OK button).
+PromptRequest notice(const QString& text);
+
 // A custom box (the application title) asking question `id`.
 PromptRequest customQuestion(QuestionId id, const QString& text, QList<PromptButton> buttons);
 

@@ -5,10 +5,10 @@
 #include <QStringList>
 #include <vector>
 
-#include "support/TableContents.h"
 #include "core/InputTable.h"
 #include "input/SheetReader.h"
 #include "input/workbook/Workbook.h"
+#include "support/TableContents.h"
 #include "support/TestEnvironment.h"
 
 using korvi::InputTable;
@@ -19,8 +19,8 @@ using korvi::test::TestEnvironment;
 
 namespace {
 
-using korvi::test::Rows;
 using korvi::test::contents;
+using korvi::test::Rows;
 using korvi::test::show;
 
 QString fixture(const char* name) {
@@ -49,8 +49,11 @@ public:
     QStringList names;
 };
 
-void read(View& view, const QString& file, int sheet) {
-    ReadExcelSheet(view, file, sheet, &korvi::openWorkbook);
+// Reads as the main window does: its regional settings, then the cell errors' notices.
+void read(View& view, const QString& file, int sheet, TestEnvironment& env) {
+    const auto errors = ReadExcelSheet(view, file, sheet, &korvi::openWorkbook, env.regional);
+    for (const QString& text : korvi::cellErrorNotices(errors))
+        env.prompt.show(korvi::notice(text));
 }
 
 const QString kBeta = QStringLiteral("Beta \u00f8\u20ac");
@@ -76,7 +79,7 @@ TEST(SheetReaderOnWorkbooks, TheTypesSheetOfEachFormat) {
         SCOPED_TRACE(file);
         TestEnvironment e;
         View view;
-        read(view, fixture(file), 1);
+        read(view, fixture(file), 1, e);
         const Rows got = contents(view.table_);
         Rows wanted = expected;
         // The .ods file stores the comparison's result as the number 1 (shown as TRUE by a
@@ -110,7 +113,7 @@ TEST(SheetReaderOnWorkbooks, TheLibxlsxwriterFile) {
     TestEnvironment e;
     View view;
     view.hide = false;
-    read(view, fixture("xlsxwriter_types.xlsx"), 1);
+    read(view, fixture("xlsxwriter_types.xlsx"), 1, e);
     const Rows got = contents(view.table_);
     ASSERT_EQ(got.size(), 5u) << show(got, QLatin1Char('\n')).toStdString();
     EXPECT_EQ(got[0], (QStringList{"Excel_row_ID", "Name", "Integer", "Decimal", "Date", "DateTime",
@@ -132,7 +135,7 @@ TEST(SheetReaderOnWorkbooks, OffsetOneCellAndHeaderOnlySheets) {
         View view;
         // The used range C3:D5 is read from A1 through D5: nothing is lost and the row numbers
         // are the sheet's.
-        read(view, fixture(file), 2);
+        read(view, fixture(file), 2, e);
         EXPECT_EQ(view.nameText, QStringLiteral("Offset"));
         EXPECT_EQ(contents(view.table_), (Rows{{"Excel_row_ID", "", ""},
                                                {"2", "", ""},
@@ -140,13 +143,13 @@ TEST(SheetReaderOnWorkbooks, OffsetOneCellAndHeaderOnlySheets) {
                                                {"4", "1", "2"},
                                                {"5", "x", ""}}))
             << show(contents(view.table_), QLatin1Char('\n')).toStdString();
-        read(view, fixture(file), 3);
+        read(view, fixture(file), 3, e);
         EXPECT_EQ(contents(view.table_), (Rows{{"only"}}));
         EXPECT_EQ(view.table_.colWidth(0), 5);
-        read(view, fixture(file), 4);
+        read(view, fixture(file), 4, e);
         EXPECT_EQ(contents(view.table_), (Rows{{"H3"}}));
         view.hide = false;
-        read(view, fixture(file), 4);
+        read(view, fixture(file), 4, e);
         EXPECT_EQ(contents(view.table_), (Rows{{"Excel_row_ID", "H1", "H2", "H3"}}));
         EXPECT_TRUE(e.prompt.shown.isEmpty());
     }
@@ -162,7 +165,7 @@ TEST(SheetReaderOnWorkbooks, DamagedFilesEndTheReadNamingTheFile) {
         View view;
         view.table_.setCell(0, 0, u"before");
         try {
-            read(view, fixture(file), 1);
+            read(view, fixture(file), 1, e);
             ADD_FAILURE() << "no error";
         } catch (const WorkbookError& error) {
             EXPECT_TRUE(error.text().contains(QString::fromLatin1(file)))

@@ -13,6 +13,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StringGrid.h"
+#include "core/Environment.h"
 #include "input/SheetReader.h"
 #include "input/workbook/Workbook.h"
 
@@ -86,7 +87,10 @@ private:
 
 void ReadExcelSheet(int SheetNumber) {
     MainSheetView view(*frmmain);
-    ReadExcelSheet(view, frmmain->ExcelFileName, SheetNumber, &openWorkbook);
+    const Environment& e = env();
+    const std::vector<CellError> errors =
+        ReadExcelSheet(view, frmmain->ExcelFileName, SheetNumber, &openWorkbook, e.regional);
+    for (const QString& text : cellErrorNotices(errors)) e.prompt->show(notice(text));
 }
 
 }  // namespace korvi

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainWindow.h"
+#include "core/Environment.h"
 #include "core/Guard.h"
 #include "sqltools/ScriptGenerator.h"
 
@@ -82,15 +83,15 @@ TfrmDatabase_Connection::TfrmDatabase_Connection(Tfrmmain& main, QWidget* parent
 }
 
 void TfrmDatabase_Connection::Button4Click() {
-    appendScriptAndShowLog(callScript(main_.inputTable(), Edit1->text(), Edit2->text(),
-                                      main_.statusPanel(kDatePanel),
-                                      main_.statusPanel(kTimePanel)));
+    appendScriptToLog(callScript(main_.inputTable(), Edit1->text(), Edit2->text(),
+                                 main_.statusPanel(kDatePanel), main_.statusPanel(kTimePanel)));
+    openScriptLog(*env().shell);
 }
 
 void TfrmDatabase_Connection::Button5Click() {
-    appendScriptAndShowLog(packageScript(main_.inputTable(), Edit2->text(),
-                                         main_.statusPanel(kDatePanel),
-                                         main_.statusPanel(kTimePanel)));
+    appendScriptToLog(packageScript(main_.inputTable(), Edit2->text(),
+                                    main_.statusPanel(kDatePanel), main_.statusPanel(kTimePanel)));
+    openScriptLog(*env().shell);
 }
 
 }  // namespace korvi
