@@ -43,7 +43,7 @@ void Tfrmmain::mnuExportDarwinCoreArchiveClick() {
     const std::unique_ptr<Session> session = logOnSession(
         fields, TfrmDarwinCoreImport::logonDialog(),
         [](const QString& database) { return createSession(database, engineOptions(env())); },
-        &history);
+        &history, [](const QString& text) { env().prompt->show(notice(text)); });
     if (!session) return;
     ArchiveSummary summary;
     {

@@ -236,6 +236,7 @@ int runImportCommand(const Options& options, CommandLinePrompt& prompt,
     bool flowSucceeded = false;
     try {
         flowSucceeded = runImport(*session, schema, options.collectionId, table, hooks);
+        if (!flowSucceeded) environment.prompt->show(notice(executionFlowFailedMessage()));
     } catch (const InputCheckStop&) {
         session->disconnect();
         print(logText());

@@ -87,7 +87,7 @@ TEST(LogonDialog, AcceptingLogsOnAndKeepsUserAndDatabaseOnly) {
         LogonHistory history;
         auto session = logOnSession(
             fields, [&](LogonFields& f) { return runLogonDialog(f, history); }, createSession,
-            &history);
+            &history, [](const QString& text) { showMessage(text); });
         ASSERT_NE(session, nullptr);
         EXPECT_TRUE(session->connected());
         EXPECT_EQ(history.entries(), QStringList({QStringLiteral("anna@") + database}));
@@ -123,7 +123,7 @@ TEST(LogonDialog, CancellingGivesNoSession) {
             factoryCalled = true;
             return createSession(database);
         },
-        &history);
+        &history, [](const QString& text) { showMessage(text); });
     EXPECT_EQ(session, nullptr);
     EXPECT_FALSE(factoryCalled);
     EXPECT_TRUE(history.entries().isEmpty());
@@ -149,7 +149,7 @@ TEST(LogonDialog, GivesUpAfterAFewFailedAttempts) {
             throw DatabaseError(
                 QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier"));
         },
-        nullptr);
+        nullptr, [&](const QString& text) { t.prompt.show(notice(text)); });
     EXPECT_EQ(session, nullptr);
     EXPECT_EQ(shown, kLogonDialogAttempts);
     EXPECT_EQ(

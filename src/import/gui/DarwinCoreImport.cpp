@@ -185,7 +185,9 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
     const auto factory = [this](const QString& database) {
         return createSession(database, engineOptions(env(), flowChecks));
     };
-    OracleSession1.session = logOnSession(fields, logonDialog(), factory, &history);
+    OracleSession1.session =
+        logOnSession(fields, logonDialog(), factory, &history,
+                     [](const QString& text) { env().prompt->show(notice(text)); });
     OracleSession1.LogonUsername = fields.user;
     OracleSession1.LogonPassword = fields.password;
     OracleSession1.LogonDatabase = fields.database;
@@ -211,7 +213,8 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
             }
         }
     } restore;
-    runImport(session(), schemaName_, i_str_schema_name_main_id, frmmain->inputTable(), hooks);
+    if (!runImport(session(), schemaName_, i_str_schema_name_main_id, frmmain->inputTable(), hooks))
+        env().prompt->show(notice(executionFlowFailedMessage()));
     openViewsAndShow();
 }
 
