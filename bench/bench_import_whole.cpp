@@ -4,6 +4,10 @@
 // that run_import_bench.sh can time the sqlite3 shell's .import of them.
 //
 // Usage: bench_import_whole [rows] [cols] [work folder]
+// With KORVI_BENCH_NO_SPATIAL=1 the tests on the country and land borders are taken out of the
+// collection's profile first, so that a second run gives their share.
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +27,7 @@ namespace {
 
 using namespace korvi;
 
+using bench::cpuSeconds;
 using bench::peakKib;
 
 class YesPrompt final : public Prompt {
@@ -38,6 +43,87 @@ class NoShell final : public Shell {
 public:
     bool open(const QString&, const QString&) override { return true; }
 };
+
+// Points well inside 65 countries (name as ISO 3166 writes it, code, latitude, longitude): the
+// rows' coordinates are spread around them by up to 0.05 degrees.
+struct Place {
+    const char* code;
+    const char* name;
+    double lat;
+    double lon;
+};
+const Place kPlaces[] = {
+    {"NO", "Norway", 61.5, 9.0},
+    {"SE", "Sweden", 62.0, 15.0},
+    {"FI", "Finland", 63.0, 26.0},
+    {"DK", "Denmark", 56.0, 9.2},
+    {"DE", "Germany", 51.0, 10.0},
+    {"FR", "France", 46.5, 2.5},
+    {"ES", "Spain", 40.0, -3.7},
+    {"PT", "Portugal", 39.7, -8.0},
+    {"IT", "Italy", 43.0, 12.5},
+    {"PL", "Poland", 52.0, 19.5},
+    {"CZ", "Czechia", 49.8, 15.5},
+    {"AT", "Austria", 47.4, 14.5},
+    {"CH", "Switzerland", 46.8, 8.2},
+    {"HU", "Hungary", 47.0, 19.5},
+    {"RO", "Romania", 46.0, 25.0},
+    {"BG", "Bulgaria", 42.7, 25.3},
+    {"GR", "Greece", 39.5, 22.0},
+    {"UA", "Ukraine", 49.0, 31.5},
+    {"BY", "Belarus", 53.5, 28.0},
+    {"LT", "Lithuania", 55.3, 24.0},
+    {"LV", "Latvia", 56.9, 25.5},
+    {"EE", "Estonia", 58.7, 25.5},
+    {"IS", "Iceland", 64.9, -18.5},
+    {"IE", "Ireland", 53.2, -8.0},
+    {"GB", "United Kingdom", 52.5, -1.5},
+    {"RU", "Russian Federation", 58.0, 45.0},
+    {"KZ", "Kazakhstan", 48.0, 67.0},
+    {"MN", "Mongolia", 46.8, 103.0},
+    {"CN", "China", 34.0, 104.0},
+    {"IN", "India", 22.0, 79.0},
+    {"PK", "Pakistan", 30.0, 71.5},
+    {"SA", "Saudi Arabia", 24.0, 45.0},
+    {"EG", "Egypt", 26.5, 30.0},
+    {"LY", "Libya", 27.0, 17.0},
+    {"DZ", "Algeria", 28.0, 2.5},
+    {"MA", "Morocco", 32.0, -6.0},
+    {"NE", "Niger", 17.0, 9.0},
+    {"ML", "Mali", 17.0, -2.0},
+    {"TD", "Chad", 15.0, 19.0},
+    {"SD", "Sudan", 15.5, 30.0},
+    {"ET", "Ethiopia", 9.0, 39.5},
+    {"KE", "Kenya", 0.5, 37.5},
+    {"AO", "Angola", -12.5, 17.5},
+    {"ZM", "Zambia", -14.0, 27.5},
+    {"NA", "Namibia", -22.0, 17.0},
+    {"ZA", "South Africa", -30.0, 24.0},
+    {"MG", "Madagascar", -19.5, 46.5},
+    {"NG", "Nigeria", 9.0, 8.0},
+    {"BR", "Brazil", -10.0, -52.0},
+    {"AR", "Argentina", -34.0, -64.0},
+    {"CL", "Chile", -30.0, -70.8},
+    {"PE", "Peru", -9.0, -75.0},
+    {"CO", "Colombia", 4.0, -73.0},
+    {"PY", "Paraguay", -23.0, -58.0},
+    {"EC", "Ecuador", -1.5, -78.5},
+    {"MX", "Mexico", 23.5, -102.5},
+    {"US", "United States", 39.0, -98.0},
+    {"CA", "Canada", 55.0, -105.0},
+    {"AU", "Australia", -25.0, 134.0},
+    {"NZ", "New Zealand", -43.5, 171.0},
+    {"JP", "Japan", 36.2, 138.5},
+    {"TH", "Thailand", 15.5, 101.0},
+    {"MM", "Myanmar", 21.0, 96.0},
+    {"ID", "Indonesia", 0.5, 114.0},
+    {"PG", "Papua New Guinea", -6.0, 144.0},
+};
+
+// A coordinate in the regional form of the bench (decimal comma).
+QString regionalDegrees(double v) {
+    return QString::number(v, 'f', 5).replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 QString csvField(const QString& v) {
     if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) &&
@@ -71,6 +157,20 @@ int main(int argc, char** argv) {
     std::unique_ptr<Session> session = createSession(database);
     session->logOn(QStringLiteral("bench"), QStringLiteral("bench-password"), database);
     const QString schema = QString::fromUtf16(kImportSchemaName);
+    if (qEnvironmentVariableIntValue("KORVI_BENCH_NO_SPATIAL") == 1) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open((work + QStringLiteral("/bench.db")).toUtf8().constData(), &db) !=
+                SQLITE_OK ||
+            sqlite3_exec(db,
+                         "DELETE FROM bdq_profile_test WHERE LABEL IN "
+                         "('VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT', "
+                         "'VALIDATION_COORDINATES_TERRESTRIALMARINE', "
+                         "'AMENDMENT_COORDINATES_TRANSPOSED', "
+                         "'AMENDMENT_COUNTRYCODE_FROM_COORDINATES')",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            return 2;
+        sqlite3_close(db);
+    }
 
     // The sheet: the row-number column, then the staging columns in metadata order, mandatory
     // ones first, up to `cols`.
@@ -112,9 +212,7 @@ int main(int argc, char** argv) {
             if (name == QLatin1String("CATALOGNUMBER"))
                 v = QStringLiteral("B-%1").arg(r);
             else if (m.dataType == QLatin1String("NUMBER"))
-                v = name.contains(QLatin1String("LATITUDE"))
-                        ? QStringLiteral("59,%1").arg(r % 100000)
-                    : name == QLatin1String("YEAR")  ? QString::number(2010 + r % 10)
+                v = name == QLatin1String("YEAR")    ? QString::number(2010 + r % 10)
                     : name == QLatin1String("MONTH") ? QString::number(1 + r % 12)
                     : name == QLatin1String("DAY")   ? QString::number(1 + r % 28)
                                                      : QString::number(r % 1000);
@@ -152,11 +250,16 @@ int main(int argc, char** argv) {
                 {QStringLiteral("FAMILY"), QStringLiteral("Carabidae")},
             };
             if (const auto it = fixed.find(name); it != fixed.end()) v = it->second;
+            const Place& place = kPlaces[std::size_t(r) % std::size(kPlaces)];
+            if (name == QLatin1String("COUNTRYCODE")) v = QLatin1String(place.code);
+            if (name == QLatin1String("COUNTRY")) v = QLatin1String(place.name);
+            if (name == QLatin1String("DECIMALLATITUDE"))
+                v = regionalDegrees(place.lat + ((r * 37) % 101 - 50) / 1000.0);
             if (name == QLatin1String("EVENTDATE") || name == QLatin1String("DATEIDENTIFIED") ||
                 name == QLatin1String("MODIFIED"))
                 v = isoDate;
             if (name == QLatin1String("DECIMALLONGITUDE"))
-                v = QStringLiteral("10,%1").arg(r % 1000);
+                v = regionalDegrees(place.lon + ((r * 53) % 101 - 50) / 1000.0);
             if (name == QLatin1String("COORDINATEUNCERTAINTYINMETERS"))
                 v = QString::number(1 + r % 1000);
             sink.cell(int(c) + 1, v);
@@ -189,6 +292,8 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer total;
     total.start();
+    const double cpuStart = cpuSeconds();
+    double flowCpuStart = 0, flowCpuEnd = 0;
     qint64 checkStart = 0, checkEnd = 0, stagingEnd = 0;
     ImportHooks hooks;
     hooks.checkInput = [&] {
@@ -200,13 +305,18 @@ int main(int argc, char** argv) {
         checkEnd = total.nsecsElapsed();
     };
     hooks.rowsStaged = [&](int sent, int all) {
-        if (sent == all) stagingEnd = total.nsecsElapsed();
+        if (sent == all) {
+            stagingEnd = total.nsecsElapsed();
+            flowCpuStart = cpuSeconds();
+        }
     };
     const bool flowOk = runImport(*session, schema, 5, table, hooks);
     const qint64 flowEnd = total.nsecsElapsed();
+    flowCpuEnd = cpuSeconds();
     ResultSets sets;
     openResultViews(*session, schema, sets);
     const qint64 viewsEnd = total.nsecsElapsed();
+    const double cpuEnd = cpuSeconds();
     session->rollback();
     // Which fields the schema's checks found wrong, so that the generated sheet can be kept clean.
     std::map<QString, int> byField;
@@ -231,5 +341,7 @@ int main(int argc, char** argv) {
         "peak_rss_kib=%ld\n",
         checkStart / 1e9, (checkEnd - checkStart) / 1e9, (stagingEnd - checkEnd) / 1e9,
         (flowEnd - stagingEnd) / 1e9, (viewsEnd - flowEnd) / 1e9, viewsEnd / 1e9, peakKib());
+    // CPU seconds of every thread: on a loaded machine a fairer clock than the wall.
+    std::printf("flow_cpu_s=%.3f total_cpu_s=%.3f\n", flowCpuEnd - flowCpuStart, cpuEnd - cpuStart);
     return 0;
 }

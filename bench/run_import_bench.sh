@@ -22,3 +22,15 @@ SQL
 end=$(date +%s.%N)
 peer=$(echo "$end - $start" | bc -l)
 printf 'sqlite3_import_s=%.3f import_total_s=%.3f ratio=%.2f (target <= 3)\n' "$peer" "$ours" "$(echo "$ours / $peer" | bc -l)"
+
+# The same in CPU seconds (every thread of ours; user + system of the sqlite3 shell), which a
+# loaded machine disturbs less than the wall.
+oursCpu="$(echo "$out" | sed -n 's/.*total_cpu_s=\([0-9.]*\).*/\1/p')"
+rm -f "$work/peer.db"
+TIMEFORMAT='%U %S'
+peerCpu="$( { time sqlite3 "$work/peer.db" >/dev/null <<SQL
+.mode csv
+.import $work/bench.csv staging
+SQL
+} 2>&1 | tail -1 | awk '{ print $1 + $2 }')"
+printf 'sqlite3_import_cpu_s=%.3f import_total_cpu_s=%.3f cpu_ratio=%.2f (target <= 3)\n' "$peerCpu" "$oursCpu" "$(echo "$oursCpu / $peerCpu" | bc -l)"

@@ -9,6 +9,7 @@ packages=(
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libgl-dev
   libzip-dev libexpat1-dev libgsf-1-dev libsqlite3-dev libssl-dev zlib1g-dev
+  libboost-dev
   # tests
   googletest libgtest-dev libgmock-dev xvfb xauth
   unixodbc unixodbc-dev libsqliteodbc sqlite3

@@ -4,8 +4,9 @@
 //   bdq_conformance [validation-data.csv [exceptions.csv]]
 //
 // Without arguments it reads TG2_test_validation_data.csv from the BDQ data folder beside the
-// repository and the reviewed exceptions from tests/localdb/bdq_conformance_exceptions.csv. Exit code 0 when every row agrees or is a listed exception, 1 otherwise, 2 when
-// the files cannot be read.
+// repository and the reviewed exceptions from tests/localdb/bdq_conformance_exceptions.csv. Exit
+// code 0 when every row agrees or is a listed exception, 1 otherwise, 2 when the files cannot be
+// read.
 
 #include <QCoreApplication>
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <QTextStream>
 
 #include "core/Error.h"
+#include "localdb/bdq/Borders.h"
 #include "localdb/bdq/Conformance.h"
 #include "localdb/bdq/Vocabularies.h"
 
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
             args.size() > 2 ? args[2] : QStringLiteral(KORVI_BDQ_EXCEPTIONS));
         korvi::bdq::Context context;
         context.vocabularies = &korvi::bdq::Vocabularies::shipped();
+        context.borders = &korvi::bdq::Borders::shipped();
         context.today = QDate::currentDate();
         const auto report = korvi::bdq::runConformance(data, exceptions, context);
         out << korvi::bdq::formatConformance(report);

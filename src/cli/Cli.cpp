@@ -98,21 +98,16 @@ private:
     bool hideEmpty_;
 };
 
-bool looksLikeWorkbook(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(8);
-    return head.startsWith("PK\x03\x04") || head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
-}
-
 // Loads the file as the desktop program does: a workbook's sheet with its row-number column, or
 // a delimited text file.
 void loadInput(const Options& options, InputTable& table, const Environment& environment) {
-    if (!QFileInfo(options.file).isFile())
-        throw Error(QStringLiteral("cannot read %1: no such file").arg(options.file));
-    if (!looksLikeWorkbook(options.file)) {
-        if (ReadDelimitedFile(table, options.file, options.separator) != DelimitedResult::Loaded)
+    if (!QFileInfo(options.file).isFile()) throw Error(QStringLiteral("cannot read %1: no such file").arg(options.file));
+    if (!isWorkbookFile(options.file)) {
+        DecodedAs decoded;
+        const TextEncoding encoding = encodingFromName(options.encoding).value_or(TextEncoding::Automatic);
+        if (ReadDelimitedFile(table, options.file, options.separator, encoding, &decoded) != DelimitedResult::Loaded)
             throw Error(QStringLiteral("cannot open %1").arg(options.file));
+        say(decodedNote(decoded));
     } else {
         int sheet = 1;
         if (!options.sheet.isEmpty()) {

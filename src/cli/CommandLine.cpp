@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "core/Collections.h"
+#include "input/DelimitedReader.h"
 
 namespace korvi::cli {
 namespace {
@@ -18,6 +19,7 @@ const QList<Flag>& flags() {
         {"--user", true, {Command::Check, Command::Import, Command::ExportDwca}},
         {"--sheet", true, {Command::Check, Command::Import, Command::Sql}},
         {"--separator", true, {Command::Check, Command::Import, Command::Sql}},
+        {"--encoding", true, {Command::Check, Command::Import, Command::Sql}},
         {"--keep-empty-columns", false, {Command::Check, Command::Import, Command::Sql}},
         {"--commit", false, {Command::Import}},
         {"--rollback", false, {Command::Import}},
@@ -56,6 +58,8 @@ QString usage() {
         "Options for reading FILE:\n"
         "  --sheet N|NAME          the worksheet of a workbook (default: the first)\n"
         "  --separator C           the separator of a delimited text file (default ';'; 'tab' for tab)\n"
+        "  --encoding E            the encoding of a delimited text file: auto (default), utf-8,\n"
+        "                          utf-16 or windows-1252\n"
         "  --keep-empty-columns    keep sheet columns whose data cells are all empty\n"
         "  --decimal-point         numbers in text cells use a decimal point, whatever the\n"
         "                          regional settings (default: the regional separator)\n"
@@ -125,6 +129,10 @@ std::variant<Options, QString> parseCommandLine(const QStringList& arguments) {
             const auto separator = separatorOf(value);
             if (!separator) return QStringLiteral("the separator must be one character or 'tab', not '%1'").arg(value);
             options.separator = *separator;
+        } else if (name == QLatin1String("--encoding")) {
+            if (!encodingFromName(value))
+                return QStringLiteral("the encoding must be auto, utf-8, utf-16 or windows-1252, not '%1'").arg(value);
+            options.encoding = value;
         } else if (name == QLatin1String("--keep-empty-columns")) {
             options.keepEmptyColumns = true;
         } else if (name == QLatin1String("--commit")) {

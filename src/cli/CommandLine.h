@@ -18,6 +18,7 @@ struct Options {
     QString user;
     QString sheet;          // number or name; empty: the first sheet
     QChar separator = u';';
+    QString encoding;       // a name encodingFromName knows; empty: automatic
     bool keepEmptyColumns = false;
     bool commit = false;
     bool rollback = false;

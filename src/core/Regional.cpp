@@ -1,8 +1,11 @@
 #include "core/Regional.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
+
+#include "core/CellEcho.h"
 
 namespace korvi {
 
@@ -182,11 +185,31 @@ void Regional::appendNumberText(double value, std::u16string& out) const {
         out.push_back(u'0');
         return;
     }
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
-        char digits[24];
+    if (std::isfinite(value) && value == std::trunc(value)) {
+        // Whole numbers never take an exponent: a catalogue number of 16 digits must stay the
+        // same number. Up to 2^53 every whole number is exact; beyond, a double stands for a
+        // range of whole numbers, and the shortest digits that read back as the same double,
+        // padded with zeros, name it without inventing digits.
+        char digits[32];
+        if (std::fabs(value) <= 9007199254740992.0) {
+            const auto end =
+                std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+            for (const char* p = digits; p < end; ++p) out.push_back(char16_t(*p));
+            return;
+        }
+        // "d.ddde+X": shortest round-trip digits and the decimal exponent (at least 15 here).
         const auto end =
-            std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
-        for (const char* p = digits; p < end; ++p) out.push_back(char16_t(*p));
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific).ptr;
+        const char* e = std::find(digits, end, 'e');
+        int exponent = 0;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+        int written = 0;
+        for (const char* p = digits; p < e; ++p) {
+            if (*p == '.') continue;
+            out.push_back(char16_t(*p));
+            if (*p != '-') ++written;
+        }
+        out.append(std::size_t(std::max(0, exponent + 1 - written)), u'0');
         return;
     }
     const QString text = QString::number(value, 'g', 15);
@@ -289,11 +312,11 @@ std::optional<QDate> Regional::toDate(QStringView text, const QDate& today) cons
 }
 
 QString Regional::notAFloatMessage(const QString& text) {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    return QStringLiteral("'%1' is not a valid floating point value").arg(echoedCell(text));
 }
 
 QString Regional::notADateMessage(const QString& text) {
-    return QStringLiteral("'%1' is not a valid date").arg(text);
+    return QStringLiteral("'%1' is not a valid date").arg(echoedCell(text));
 }
 
 }  // namespace korvi

@@ -47,8 +47,10 @@ public:
     // The platform's standard date-time text: short date, a blank, long time.
     QString dateTime(const QDateTime& moment) const;
 
-    // A number as cell text: whole numbers as their digits, others in their shortest general form
-    // with up to 15 significant digits and the regional decimal separator.
+    // A number as cell text, wherever a number becomes text: whole numbers as their digits
+    // without an exponent (exact up to 2^53, beyond it the shortest digits that read back as the
+    // same double, padded with zeros), others in their shortest general form with up to 15
+    // significant digits and the regional decimal separator. Negative zero is "0".
     QString numberText(double value) const;
     // numberText's text appended to `out`; whole numbers are written without a QString.
     void appendNumberText(double value, std::u16string& out) const;
@@ -63,7 +65,7 @@ public:
     // two parts take the current year, years of one or two digits fall in 1950..2049.
     std::optional<QDate> toDate(QStringView text, const QDate& today) const;
 
-    // The conversions' failure texts.
+    // The conversions' failure texts; a long text is quoted as echoedCell quotes it.
     static QString notAFloatMessage(const QString& text);
     static QString notADateMessage(const QString& text);
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <thread>
 
+#include "core/CellEcho.h"
 #include "core/ErrorLog.h"
 #include "core/InputTable.h"
 #include "core/Trim.h"
@@ -105,7 +106,7 @@ void checkValues(const InputTable& table,
                                 QStringLiteral(" column name ") + k.r->name +
                                 QStringLiteral(" has bigger length then ") +
                                 QString::number(k.maxLength) + QStringLiteral(". Value = ") +
-                                cell.toString() + kLineEnd);
+                                echoedCell(cell) + kLineEnd);
         }
         if (!value.isEmpty()) {
             QString failure;
@@ -218,7 +219,7 @@ InputCheckResult checkInputFile(const std::vector<MetadataRow>& metadata, const 
         if (matches[std::size_t(c)].empty()) {
             writeToLogFile(
                 QStringLiteral("This column is extra in Excle file for Darwin core import = ") +
-                headers[c] + kLineEnd);
+                echoedCell(headers[c]) + kLineEnd);
             result.extraColumns.append(headers[c]);
             error = true;
         }

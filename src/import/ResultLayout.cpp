@@ -65,7 +65,8 @@ std::vector<ResultColumn> partialErrorColumns() {
     return {{QStringLiteral("CATALOGNUMBER"), QStringLiteral("Excel row number")},
             {QStringLiteral("FIELD_NAME"), QStringLiteral("Field name")},
             {QStringLiteral("INPUT_VALUE"), QStringLiteral("Input value")},
-            {QStringLiteral("ERROR_MESSAGE"), QStringLiteral("Error message")}};
+            {QStringLiteral("ERROR_MESSAGE"), QStringLiteral("Error message")},
+            {QStringLiteral("SUGGESTED_VALUE"), QStringLiteral("Suggested value")}};
 }
 
 std::vector<ResultColumn> completeErrorColumns() {

@@ -2,12 +2,19 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QSysInfo>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Prompt.h"
 #include "core/Trim.h"
+#include "input/workbook/Workbook.h"
 
 namespace korvi {
 namespace {
@@ -55,43 +62,107 @@ qint64 firstInvalidUtf8(const unsigned char* data, qint64 size) {
     return -1;
 }
 
-// Decodes well-formed UTF-8 (checked before) into UTF-16, replacing the content of `out`.
-void decodeUtf8(const unsigned char* data, qint64 size, std::vector<char16_t>& out) {
-    out.resize(std::size_t(size));  // never more UTF-16 units than bytes
-    char16_t* o = out.data();
-    qint64 i = 0;
-    while (i < size) {
-        // Eight ASCII bytes at a time.
-        if (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                for (int k = 0; k < 8; ++k) o[k] = data[i + k];
-                o += 8;
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char b = data[i];
-        if (b < 0x80) {
-            *o++ = b;
-            ++i;
-        } else if (b < 0xE0) {
-            *o++ = char16_t(((b & 0x1F) << 6) | (data[i + 1] & 0x3F));
-            i += 2;
-        } else if (b < 0xF0) {
-            *o++ =
-                char16_t(((b & 0x0F) << 12) | ((data[i + 1] & 0x3F) << 6) | (data[i + 2] & 0x3F));
-            i += 3;
-        } else {
-            const char32_t cp = (char32_t(b & 0x07) << 18) | (char32_t(data[i + 1] & 0x3F) << 12) |
-                                (char32_t(data[i + 2] & 0x3F) << 6) | char32_t(data[i + 3] & 0x3F);
-            *o++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            *o++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            i += 4;
-        }
+[[noreturn]] void refuse(const QString& fileName, qint64 line, const QString& what) {
+    throw DelimitedFileError(QStringLiteral("The file \"%1\" %2. Nothing was loaded.")
+                                 .arg(QDir::toNativeSeparators(fileName), what),
+                             line);
+}
+
+// The next line feed in [p, end), or end.
+const unsigned char* nextLineFeed(const unsigned char* p, const unsigned char* end) {
+    const void* at = std::memchr(p, '\n', std::size_t(end - p));
+    return at ? static_cast<const unsigned char*>(at) : end;
+}
+const char16_t* nextLineFeed(const char16_t* p, const char16_t* end) {
+    return std::find(p, end, u'\n');
+}
+
+// How often `separator` (one or more code units) occurs in [p, end).
+template <typename Unit>
+qint64 countSeparators(const Unit* p, const Unit* end, std::basic_string_view<Unit> separator) {
+    if (separator.empty()) return 0;
+    if (separator.size() == 1) return qint64(std::count(p, end, separator.front()));
+    qint64 n = 0;
+    for (;;) {
+        p = std::search(p, end, separator.begin(), separator.end());
+        if (p == end) return n;
+        ++n;
+        p += separator.size();
     }
-    out.resize(std::size_t(o - out.data()));
+}
+
+// Refuses a file that gives more rows or more fields in a line than a sheet holds, before
+// anything is allocated for it. Blank lines (every unit up to U+0020, the trimming rule's
+// characters in each of the encodings read) give no row.
+template <typename Unit>
+void checkGrid(const Unit* data, const Unit* end, std::basic_string_view<Unit> separator,
+               const QString& fileName) {
+    qint64 line = 0, rows = 0;
+    for (const Unit* p = data; p < end;) {
+        ++line;
+        const Unit* lineEnd = nextLineFeed(p, end);
+        const bool blank = std::all_of(p, lineEnd, [](Unit u) { return u <= 0x20; });
+        if (!blank) {
+            if (++rows > kDelimitedMaxRows)
+                refuse(fileName, line,
+                       QStringLiteral("has more than %L1 lines of data, more rows than a sheet "
+                                      "holds (line %L2 is beyond them)")
+                           .arg(kDelimitedMaxRows)
+                           .arg(line));
+            const qint64 fields = countSeparators(p, lineEnd, separator) + 1;
+            if (fields > kDelimitedMaxCols)
+                refuse(fileName, line,
+                       QStringLiteral("has %L1 fields in line %L2, more columns than a sheet holds "
+                                      "(%L3)")
+                           .arg(fields)
+                           .arg(line)
+                           .arg(kDelimitedMaxCols));
+        }
+        p = lineEnd < end ? lineEnd + 1 : end;
+    }
+}
+
+// Fills the table from the lines of [data, end); `decode(first, last)` gives a line's text.
+template <typename Unit, typename Decode>
+void fillTable(InputTable& table, const Unit* data, const Unit* end, QChar separator,
+               Decode decode) {
+    InputTable::LoadScope load(table);
+    table.clearCells();
+    table.setRowCount(1);
+    CellSink& sink = table.sink();
+    int row = 0;
+    int columns = 0;
+    const char16_t cut = separator.unicode();
+    for (const Unit* p = data; p < end;) {
+        const Unit* lineEnd = nextLineFeed(p, end);
+        const Unit* contentEnd = lineEnd;
+        if (lineEnd < end && contentEnd > p && contentEnd[-1] == '\r') --contentEnd;
+        const QStringView line = decode(p, contentEnd);
+        p = lineEnd < end ? lineEnd + 1 : end;
+        if (trimmedView(line).isEmpty()) continue;
+        sink.beginRow(row);
+        int field = 0;
+        const char16_t* const first = line.utf16();
+        const char16_t* const last = first + line.size();
+        for (const char16_t* start = first;;) {
+            const char16_t* stop = std::find(start, last, cut);
+            sink.cell(field++, trimmedView(QStringView(start, stop - start)));
+            if (stop == last) break;
+            start = stop + 1;
+        }
+        sink.endRow();
+        columns = std::max(columns, field);
+        ++row;
+    }
+    table.setRowCount(row);
+    table.setColCount(columns);
+}
+
+// The separator as the file's bytes spell it; empty when the encoding cannot hold it.
+std::string separatorBytes(QChar separator, QStringEncoder&& encoder) {
+    const QByteArray bytes = encoder.encode(QStringView(&separator, 1));
+    if (encoder.hasError()) return {};
+    return bytes.toStdString();
 }
 
 }  // namespace
@@ -120,7 +191,45 @@ bool OpenTextFile(QFile& file, const QString& fileName) {
     return file.open(QIODevice::ReadOnly);
 }
 
-DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QChar separator) {
+QString encodingName(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Automatic:
+            return QStringLiteral("Automatic");
+        case TextEncoding::Utf8:
+            return QStringLiteral("UTF-8");
+        case TextEncoding::Utf16:
+            return QStringLiteral("UTF-16");
+        case TextEncoding::Windows1252:
+            return QStringLiteral("Windows-1252");
+    }
+    return {};
+}
+
+std::optional<TextEncoding> encodingFromName(QStringView name) {
+    for (const TextEncoding e : {TextEncoding::Automatic, TextEncoding::Utf8, TextEncoding::Utf16,
+                                 TextEncoding::Windows1252})
+        if (name.compare(encodingName(e), Qt::CaseInsensitive) == 0) return e;
+    if (name.compare(u"auto", Qt::CaseInsensitive) == 0) return TextEncoding::Automatic;
+    return std::nullopt;
+}
+
+QString decodedNote(const DecodedAs& decoded) {
+    QString name = encodingName(decoded.encoding);
+    if (decoded.encoding == TextEncoding::Utf16)
+        name += decoded.bigEndian ? QStringLiteral(" BE") : QStringLiteral(" LE");
+    QString note = QStringLiteral("Read as ") + name;
+    if (!decoded.chosenAutomatically) return note;
+    if (decoded.byteOrderMark)
+        return note + QStringLiteral(" (chosen automatically by its byte-order mark)");
+    if (decoded.encoding == TextEncoding::Utf8)
+        return note + QStringLiteral(" (chosen automatically: the file is valid UTF-8)");
+    return note + QStringLiteral(
+                      " (chosen automatically: the file is not valid UTF-8 and has no byte-order "
+                      "mark)");
+}
+
+DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QChar separator,
+                                  TextEncoding encoding, DecodedAs* decodedAs) {
     QFile file;
     if (!OpenTextFile(file, fileName)) {
         showSystemError(QStringLiteral("File not opened"), QStringLiteral("Error"));
@@ -141,55 +250,111 @@ DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QC
         data = reinterpret_cast<const unsigned char*>(readBytes.constData());
         length = readBytes.size();
     }
-
-    const qint64 bad = firstInvalidUtf8(data, length);
-    if (bad >= 0) {
-        const qint64 line = 1 + qint64(std::count(data, data + bad, '\n'));
-        throw DelimitedFileError(
-            QStringLiteral("The file \"%1\" is not UTF-8 text: line %2 holds bytes that are not "
-                           "UTF-8. Nothing was loaded; save the file as UTF-8 and open it again.")
-                .arg(QDir::toNativeSeparators(fileName))
-                .arg(line),
-            line);
-    }
-
-    InputTable::LoadScope load(table);
-    table.clearCells();
-    table.setRowCount(1);
-    CellSink& sink = table.sink();
-    std::vector<char16_t> text;
-    int row = 0;
-    int columns = 0;
-    const unsigned char* p = data;
     const unsigned char* const end = data + length;
-    while (p < end) {
-        const auto* newline =
-            static_cast<const unsigned char*>(std::memchr(p, '\n', std::size_t(end - p)));
-        const unsigned char* lineEnd = newline ? newline : end;
-        const unsigned char* contentEnd = lineEnd;
-        if (newline && contentEnd > p && contentEnd[-1] == '\r') --contentEnd;
-        decodeUtf8(p, contentEnd - p, text);
-        p = newline ? newline + 1 : end;
+    // Read as text, a workbook would be a grid of garbage (any bytes are Windows-1252).
+    if (beginsAsWorkbook(QByteArrayView(data, std::min<qint64>(length, 8))))
+        refuse(fileName, 1,
+               QStringLiteral("is a workbook (a zip package or an Excel file), not delimited text; "
+                              "open it with \"Open xls file\""));
 
-        const QStringView line(text.data(), qsizetype(text.size()));
-        if (trimmedView(line).isEmpty()) continue;
-        sink.beginRow(row);
-        int field = 0;
-        const char16_t* const first = text.data();
-        const char16_t* const last = first + text.size();
-        const char16_t cut = separator.unicode();
-        for (const char16_t* start = first;;) {
-            const char16_t* stop = std::find(start, last, cut);
-            sink.cell(field++, trimmedView(QStringView(start, stop - start)));
-            if (stop == last) break;
-            start = stop + 1;
+    // The byte-order mark, when there is one, decides under Automatic; it is never text.
+    DecodedAs decoded;
+    decoded.chosenAutomatically = encoding == TextEncoding::Automatic;
+    const auto startsWith = [&](std::initializer_list<unsigned char> mark) {
+        return length >= qint64(mark.size()) && std::equal(mark.begin(), mark.end(), data);
+    };
+    const bool utf8Mark = startsWith({0xEF, 0xBB, 0xBF});
+    const bool leMark = startsWith({0xFF, 0xFE}), beMark = startsWith({0xFE, 0xFF});
+    bool checkedUtf8 = false;  // the whole file is known to be valid UTF-8
+    if (encoding == TextEncoding::Automatic) {
+        if (utf8Mark) {
+            encoding = TextEncoding::Utf8;
+        } else if (leMark || beMark) {
+            encoding = TextEncoding::Utf16;
+        } else {
+            checkedUtf8 = firstInvalidUtf8(data, length) < 0;
+            encoding = checkedUtf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
         }
-        sink.endRow();
-        columns = std::max(columns, field);
-        ++row;
     }
-    table.setRowCount(row);
-    table.setColCount(columns);
+    decoded.encoding = encoding;
+
+    if (encoding == TextEncoding::Utf16) {
+        decoded.byteOrderMark = leMark || beMark;
+        decoded.bigEndian = beMark;
+        const qint64 skip = decoded.byteOrderMark ? 2 : 0;
+        const qint64 whole = (length - skip) / 2 * 2;
+        // Little-endian UTF-16 is already the table's own form on a little-endian machine: the
+        // file's bytes are read in place. Otherwise the decoder turns them into a text.
+        const unsigned char* units = data + skip;
+        const bool inPlace = !beMark && QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
+                             reinterpret_cast<std::uintptr_t>(units) % alignof(char16_t) == 0;
+        QString text;
+        if (!inPlace) {
+            QStringDecoder decoder(
+                beMark ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
+                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            text = decoder.decode(QByteArrayView(units, whole));
+            // The decoded text is all that is needed now: letting the file's bytes go keeps
+            // memory at the text and the table.
+            if (readBytes.isEmpty() && length > 0) file.unmap(const_cast<unsigned char*>(data));
+            readBytes = QByteArray();
+        }
+        const char16_t* first = inPlace ? reinterpret_cast<const char16_t*>(units)
+                                        : reinterpret_cast<const char16_t*>(text.utf16());
+        const char16_t* last = first + (inPlace ? whole / 2 : text.size());
+        if (whole != length - skip) {
+            const qint64 line = 1 + std::count(first, last, u'\n');
+            refuse(
+                fileName, line,
+                QStringLiteral("is not UTF-16 text: line %1 ends in half a character").arg(line));
+        }
+        checkGrid<char16_t>(first, last, std::u16string_view(&separator.unicode(), 1), fileName);
+        fillTable(table, first, last, separator,
+                  [](const char16_t* p, const char16_t* e) { return QStringView(p, e - p); });
+    } else {
+        const unsigned char* first = data;
+        std::string separatorInFile;
+        std::optional<QStringDecoder> decoder;
+        if (encoding == TextEncoding::Utf8) {
+            if (utf8Mark) {
+                first += 3;
+                decoded.byteOrderMark = true;
+            }
+            const qint64 bad = checkedUtf8 ? -1 : firstInvalidUtf8(first, end - first);
+            if (bad >= 0) {
+                const qint64 line = 1 + qint64(std::count(first, first + bad, '\n'));
+                refuse(fileName, line,
+                       QStringLiteral("is not UTF-8 text: line %1 holds bytes that are not UTF-8 "
+                                      "(choose the file's encoding, such as Windows-1252, or "
+                                      "save it as UTF-8 and open it again)")
+                           .arg(line));
+            }
+            separatorInFile = separatorBytes(separator, QStringEncoder(QStringEncoder::Utf8));
+            decoder.emplace(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                      QStringDecoder::Flag::ConvertInitialBom);
+        } else {
+            separatorInFile = separatorBytes(separator, QStringEncoder("windows-1252"));
+            decoder.emplace("windows-1252", QStringDecoder::Flag::Stateless |
+                                                QStringDecoder::Flag::ConvertInitialBom);
+            if (!decoder->isValid())
+                throw Error(QStringLiteral("The Windows-1252 encoding is not available here."));
+        }
+        checkGrid<unsigned char>(first, end,
+                                 std::basic_string_view<unsigned char>(
+                                     reinterpret_cast<const unsigned char*>(separatorInFile.data()),
+                                     separatorInFile.size()),
+                                 fileName);
+        std::vector<char16_t> text;
+        fillTable(table, first, end, separator,
+                  [&](const unsigned char* p, const unsigned char* e) {
+                      const QByteArrayView bytes(p, e - p);
+                      text.resize(std::size_t(decoder->requiredSpace(bytes.size())));
+                      auto* out = reinterpret_cast<QChar*>(text.data());
+                      const QChar* stop = decoder->appendToBuffer(out, bytes);
+                      return QStringView(text.data(), stop - out);
+                  });
+    }
+    if (decodedAs) *decodedAs = decoded;
     return DelimitedResult::Loaded;
 }
 

@@ -52,7 +52,7 @@ const char* const kAutonomousSql[kAutoCount] = {
     "DELETE FROM error_log",
     "DELETE FROM error_main",
     "INSERT INTO error_log(COLLECTION_ID, ROW_SEQ, CATALOGNUMBER, FIELD_NAME, INPUT_VALUE, "
-    "ERROR_MESSAGE) VALUES(?, ?, ?, ?, ?, ?)",
+    "ERROR_MESSAGE, SUGGESTED_VALUE) VALUES(?, ?, ?, ?, ?, ?, ?)",
     "INSERT INTO error_main(COLLECTION_ID, ROW_SEQ, SERIAL_NUMBER, ERROR_MESSAGE) "
     "VALUES(?, ?, ?, ?)",
 };
@@ -371,6 +371,7 @@ void Engine::Impl::openFiles() {
                             "INSERT INTO import_progress(STEP_NAME, STEP_TIME, USER_NAME) "
                             "VALUES(?, ?, ?)");
     delProgress = Statement(progressDb.get(), "DELETE FROM import_progress");
+    addSuggestedValues(db.get());
     for (int i = 0; i < kAutoCount; ++i) autoStmts[i] = Statement(db.get(), kAutonomousSql[i]);
     registerMappingFunctions(db.get(), &mappingContext);
     StagedRowCollector::registerFunction(db.get(), &flowRows);
@@ -731,11 +732,12 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
         qint64 mask = 0;
         for (const auto& e : found.findings.fieldErrors()) {
             mask |= qint64(1) << e.column;
-            autonomous(kInsertErrorLog,
-                       {QVariant(collectionId), QVariant(seq), QVariant(excelRow),
-                        QVariant(QString::fromLatin1(columns[size_t(e.column)].name)),
-                        e.inputValue.isEmpty() ? QVariant() : QVariant(e.inputValue),
-                        QVariant(e.message)});
+            autonomous(
+                kInsertErrorLog,
+                {QVariant(collectionId), QVariant(seq), QVariant(excelRow),
+                 QVariant(QString::fromLatin1(columns[size_t(e.column)].name)),
+                 e.inputValue.isEmpty() ? QVariant() : QVariant(e.inputValue), QVariant(e.message),
+                 e.suggestion.isEmpty() ? QVariant() : QVariant(e.suggestion)});
         }
         const bool rowError = !found.findings.rowErrors().isEmpty();
         if (rowError) {

@@ -85,11 +85,13 @@ public:
         int column;  // index of the staging column
         QString inputValue;
         QString message;
+        QString suggestion;  // a value proposed for the field, or empty
     };
 
     void rowError(QString message) { rowErrors_.append(std::move(message)); }
-    void fieldError(int column, QString inputValue, QString message) {
-        fieldErrors_.push_back({column, std::move(inputValue), std::move(message)});
+    void fieldError(int column, QString inputValue, QString message, QString suggestion = {}) {
+        fieldErrors_.push_back(
+            {column, std::move(inputValue), std::move(message), std::move(suggestion)});
     }
 
     const QStringList& rowErrors() const { return rowErrors_; }

@@ -241,11 +241,11 @@ void createSchema(sqlite3* db) {
         exec(db,
              "CREATE TABLE error_log(ERROR_ID INTEGER PRIMARY KEY, COLLECTION_ID INTEGER,"
              " ROW_SEQ INTEGER, CATALOGNUMBER INTEGER, FIELD_NAME TEXT, INPUT_VALUE TEXT,"
-             " ERROR_MESSAGE TEXT);"
+             " ERROR_MESSAGE TEXT, SUGGESTED_VALUE TEXT);"
              "CREATE TABLE error_main(ERROR_ID INTEGER PRIMARY KEY, COLLECTION_ID INTEGER,"
              " ROW_SEQ INTEGER, SERIAL_NUMBER INTEGER, ERROR_MESSAGE TEXT);"
              "CREATE VIEW V_ECHO_ERROR_LOG AS SELECT CATALOGNUMBER, FIELD_NAME, INPUT_VALUE,"
-             " ERROR_MESSAGE FROM error_log ORDER BY ERROR_ID;"
+             " ERROR_MESSAGE, SUGGESTED_VALUE FROM error_log ORDER BY ERROR_ID;"
              "CREATE VIEW V_ECHO_ERROR_MAIN AS SELECT SERIAL_NUMBER, ERROR_MESSAGE FROM error_main"
              " ORDER BY ERROR_ID;");
         exec(db, kValidatedRowsOrderIndex);
@@ -256,6 +256,30 @@ void createSchema(sqlite3* db) {
         // curators can edit them before the first import and no rollback of an import takes
         // them away.
         korvi::bdq::createValidationSchema(db);
+        exec(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void addSuggestedValues(sqlite3* db) {
+    auto present = [db] {
+        Statement probe(db,
+                        "SELECT count(*) FROM pragma_table_info('error_log') "
+                        "WHERE name = 'SUGGESTED_VALUE'");
+        probe.step();
+        return probe.int64(0) > 0;
+    };
+    if (present()) return;
+    exec(db, "BEGIN IMMEDIATE");
+    try {
+        if (!present())
+            exec(db,
+                 "ALTER TABLE error_log ADD COLUMN SUGGESTED_VALUE TEXT;"
+                 "DROP VIEW IF EXISTS V_ECHO_ERROR_LOG;"
+                 "CREATE VIEW V_ECHO_ERROR_LOG AS SELECT CATALOGNUMBER, FIELD_NAME, INPUT_VALUE,"
+                 " ERROR_MESSAGE, SUGGESTED_VALUE FROM error_log ORDER BY ERROR_ID;");
         exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

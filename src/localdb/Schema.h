@@ -51,6 +51,9 @@ QString specimenRecordTableSql();
 // Creates every table, view and seed row that is missing in a main schema renamed to
 // kSchemaName. Idempotent.
 void createSchema(sqlite3* db);
+// Gives error_log and V_ECHO_ERROR_LOG of a file made before them the column SUGGESTED_VALUE
+// (a value the validations propose for the field). Only reads when the column is there.
+void addSuggestedValues(sqlite3* db);
 // Creates the progress table in the progress file's connection (its main schema).
 void createProgressSchema(sqlite3* db);
 

@@ -208,6 +208,54 @@ TEST_F(Cli, SqlWritesTheCallScriptAndThePackageToStandardOutput) {
     EXPECT_TRUE(package.out.contains("INSERT INTO P.Q(\r\n"));
 }
 
+TEST_F(Cli, ReadsTheFileAsItsKindAndEncodingSay) {
+    // Windows-1252 text: Automatic says on standard error what it chose; UTF-8 refuses it.
+    const QString ansi = dir.filePath(QStringLiteral("ansi.csv"));
+    QFile file(ansi);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("catalogNumber;locality\nO-1;Troms\xF8\n");
+    file.close();
+    const Outcome automatic = run({QStringLiteral("sql"), ansi}, QString());
+    ASSERT_EQ(automatic.status, 0) << automatic.err.toStdString();
+    EXPECT_TRUE(automatic.err.contains("Read as Windows-1252 (chosen automatically")) << automatic.err.toStdString();
+    EXPECT_TRUE(automatic.out.contains("i_locality => 'Troms\xC3\xB8'")) << automatic.out.toStdString();
+    const Outcome utf8 = run({QStringLiteral("sql"), ansi, QStringLiteral("--encoding"), QStringLiteral("utf-8")}, QString());
+    EXPECT_EQ(utf8.status, 2);
+    EXPECT_TRUE(utf8.err.contains("is not UTF-8 text: line 2")) << utf8.err.toStdString();
+
+    // A file named as a workbook is one, or refused as not being one; so is an Excel 4.0 file.
+    struct Refused {
+        const char* name;
+        QByteArray bytes;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {"text.xlsx", "catalogNumber;locality\nO-1;Oslo\n", "its name ends in .xlsx, but it is not a workbook"},
+        {"empty.ods", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'), "its name ends in .ods, but it is not a workbook"},
+        {"old.txt", QByteArray("\x09\x04\x06\x00\x00\x00\x00\x01\x00\x00", 10), "Excel 2.x-4.0"},
+    };
+    for (const Refused& c : refused) {
+        QFile f(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const Outcome r = run({QStringLiteral("sql"), f.fileName()}, QString());
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_TRUE(r.err.contains(c.error)) << c.name << ": " << r.err.toStdString();
+    }
+
+    // A line wider than a sheet is refused at once, with one line on standard error.
+    QFile wide(dir.filePath(QStringLiteral("wide.csv")));
+    ASSERT_TRUE(wide.open(QIODevice::WriteOnly));
+    wide.write(QByteArray(4 << 20, ';'));
+    wide.close();
+    const Outcome tooWide = run({QStringLiteral("sql"), wide.fileName()}, QString());
+    EXPECT_EQ(tooWide.status, 2);
+    EXPECT_TRUE(tooWide.out.isEmpty());
+    EXPECT_EQ(tooWide.err.trimmed().count('\n'), 0) << tooWide.err.toStdString();
+    EXPECT_TRUE(tooWide.err.contains("more columns than a sheet holds (16,384)")) << tooWide.err.toStdString();
+}
+
 TEST_F(Cli, ThePasswordAppearsInNoOutputAndNoFile) {
     const QString sample = kSamples + QStringLiteral("/entomology_sample.csv");
     QStringList args = importArgs(QStringLiteral("import"), sample);

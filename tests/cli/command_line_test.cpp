@@ -49,6 +49,9 @@ TEST(CommandLine, ParsesEachCommand) {
     EXPECT_EQ(dwca.collectionId, 6);
     EXPECT_EQ(dwca.database, QStringLiteral("local:/tmp/x.db"));
     EXPECT_EQ(dwca.file, QStringLiteral("out.zip"));
+    EXPECT_TRUE(check.encoding.isEmpty());
+    EXPECT_EQ(std::get<Options>(parseCommandLine(split("sql c.csv --encoding windows-1252"))).encoding,
+              QStringLiteral("windows-1252"));
 
     const Options sql = std::get<Options>(parseCommandLine(split("sql c.csv --schema S --procedure P.Q --package")));
     EXPECT_EQ(sql.command, Command::Sql);
@@ -80,6 +83,7 @@ TEST(CommandLine, RefusesBadArgumentsWithOneLine) {
          "unknown option '--package' for check (see --help)"},
         {"sql x --separator ab", "the separator must be one character or 'tab', not 'ab'"},
         {"sql x --schema", "option --schema needs a value"},
+        {"sql x --encoding latin1", "the encoding must be auto, utf-8, utf-16 or windows-1252, not 'latin1'"},
         {"sql x y", "more than one file given: 'y'"},
         {"export-dwca --database local --collection 5",
          "export-dwca needs the archive to write, OUT.zip (see --help)"},

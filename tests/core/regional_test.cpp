@@ -1,6 +1,12 @@
+#include "core/Regional.h"
+
 #include <gtest/gtest.h>
 
-#include "core/Regional.h"
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <string>
+
 #include "core/Trim.h"
 #include "support/TestEnvironment.h"
 
@@ -75,8 +81,10 @@ TEST(Regional, TextsOfNumbersDatesAndTimes) {
     const QDateTime moment(QDate(2023, 5, 24), QTime(9, 41, 7));
     EXPECT_EQ(no.dateTime(moment), QStringLiteral("24.05.2023 09:41:07"));
     EXPECT_EQ(test::usRegional().dateTime(moment), QStringLiteral("5/24/2023 9:41:07 AM"));
-    EXPECT_EQ(Regional::notAFloatMessage(QStringLiteral("x")), QStringLiteral("'x' is not a valid floating point value"));
-    EXPECT_EQ(Regional::notADateMessage(QStringLiteral("x")), QStringLiteral("'x' is not a valid date"));
+    EXPECT_EQ(Regional::notAFloatMessage(QStringLiteral("x")),
+              QStringLiteral("'x' is not a valid floating point value"));
+    EXPECT_EQ(Regional::notADateMessage(QStringLiteral("x")),
+              QStringLiteral("'x' is not a valid date"));
 }
 
 // appendShortDate writes common formats itself: it must give shortDate's text byte for byte,
@@ -126,7 +134,7 @@ TEST(Regional, AppendedShortDateIsTheShortDateText) {
 TEST(Regional, AppendedNumberTextIsTheNumberText) {
     struct Case {
         double value;
-        const char16_t* comma;
+        std::u16string comma;
     };
     const Case cases[] = {
         {0.0, u"0"},
@@ -134,21 +142,57 @@ TEST(Regional, AppendedNumberTextIsTheNumberText) {
         {1.0, u"1"},
         {-1.0, u"-1"},
         {999999999999999.0, u"999999999999999"},
-        {1e15, u"1e+15"},
-        {-1e15, u"-1e+15"},
+        {1e15, u"1000000000000000"},
+        {-1e15, u"-1000000000000000"},
+        {1234567890123456.0, u"1234567890123456"},
+        {1234567890123405.0, u"1234567890123405"},
+        {1234567890123410.0, u"1234567890123410"},
+        {9007199254740992.0, u"9007199254740992"},
+        {-9007199254740992.0, u"-9007199254740992"},
+        // 9007199254740993 has no double of its own: it reads as 2^53.
+        {9007199254740993.0, u"9007199254740992"},
+        {9007199254740994.0, u"9007199254740994"},
+        {1e20, u"100000000000000000000"},
+        {-1e20, u"-100000000000000000000"},
+        {1.2345678901234567e22, u"12345678901234568000000"},
+        {1e100, u"1" + std::u16string(100, u'0')},
+        {100000000000000.0, u"100000000000000"},
+        {1.0 / 3.0, u"0,333333333333333"},
+        {2.5e-7, u"2,5e-07"},
+        {1e15 + 0.5, u"1e+15"},
         {0.5, u"0,5"},
         {-59.9138, u"-59,9138"},
         {1e-5, u"1e-05"},
         {123456.789, u"123456,789"},
         {0.1 + 0.2, u"0,3"},
-        {2.5e20, u"2,5e+20"},
+        {2.5e20, u"250000000000000000000"},
     };
     const Regional comma = test::norwegianRegional();
     for (const Case& c : cases) {
         std::u16string text = u"x";
         comma.appendNumberText(c.value, text);
-        EXPECT_EQ(text, std::u16string(u"x") + c.comma) << c.value;
-        EXPECT_EQ(comma.numberText(c.value), QString::fromUtf16(c.comma)) << c.value;
+        EXPECT_EQ(text, u"x" + c.comma) << c.value;
+        EXPECT_EQ(comma.numberText(c.value), QString::fromStdU16String(c.comma)) << c.value;
+    }
+    // Whole numbers above 2^53 read back as the same double, with no more digits than that
+    // needs (two different doubles never share a text).
+    std::mt19937_64 random(7);
+    for (int k = 0; k < 20000; ++k) {
+        const double v = std::ldexp(double(random() >> 11), 53 + int(random() % 200));
+        std::u16string text;
+        comma.appendNumberText(v, text);
+        ASSERT_EQ(text.find_first_not_of(u"0123456789"), std::u16string::npos) << v;
+        ASSERT_EQ(QString::fromStdU16String(text).toDouble(), v);
+        const std::size_t significant = text.find_last_not_of(u'0') + 1;
+        std::string shortest(32, '\0');
+        shortest.resize(
+            std::size_t(std::to_chars(shortest.data(), shortest.data() + shortest.size(), v,
+                                      std::chars_format::scientific)
+                            .ptr -
+                        shortest.data()));
+        const std::size_t mantissa =
+            shortest.find('e') - (shortest.find('.') == std::string::npos ? 0 : 1);
+        ASSERT_LE(significant, mantissa) << v;
     }
     // Whole numbers are their digits, as QString writes a long long.
     for (long long v = -100000; v <= 100000; v += 7) {

@@ -439,6 +439,55 @@ TEST_F(ImportWindow, FieldErrorsBringPartialErrorToTheFront) {
     EXPECT_TRUE(seen.commitEnabled);
 }
 
+// A museum's sheet whose Belem row lost its latitude's sign: the coordinates are found outside
+// Brazil and the transposed latitude is suggested in the "Partial error" grid; the staged
+// sheet keeps what the user wrote.
+TEST_F(ImportWindow, TheTransposedLatitudeOfABelemRowIsSuggestedInThePartialErrorGrid) {
+    setSheet({{"Excel_row_ID", "catalogNumber", "institutionCode", "collectionCode",
+               "basisOfRecord", "scientificName", "eventDate", "country", "countryCode", "locality",
+               "decimalLatitude", "decimalLongitude"},
+              {"2", "A-1", "MPEG", "ANN", "PreservedSpecimen", "Nereis sp.", "1985-03-02", "Brazil",
+               "BR", "Belem", "1,44", "-48,5"},
+              {"3", "A-2", "MPEG", "ANN", "PRESERVED_SPECIMEN", "Nereis sp.", "1985-03-02",
+               "Brazil", "BR", "Belem", "-1,44", "-48,5"}});
+    answerLogon();
+    QStringList captions;
+    std::vector<QStringList> grid;
+    const Shown seen = runImport(main->btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
+        const QAbstractItemModel* m = w.gdPartialError->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            captions << m->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < m->columnCount(); ++c) row << m->index(r, c).data().toString();
+            grid.push_back(row);
+        }
+    });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.frontTab, QStringLiteral("Partial error"));
+    ASSERT_EQ(captions.size(), 5);
+    EXPECT_EQ(captions[4], QStringLiteral("Suggested value"));
+    auto find = [&](const char* excelRow, const char* field, const char* label) {
+        for (const QStringList& row : grid)
+            if (row[0] == QLatin1String(excelRow) && row[1] == QLatin1String(field) &&
+                row[3].endsWith(QStringLiteral("(%1)").arg(QLatin1String(label))))
+                return row;
+        return QStringList();
+    };
+    const QStringList latitude =
+        find("2", "decimalLatitude", "VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT");
+    ASSERT_FALSE(latitude.isEmpty());
+    EXPECT_EQ(latitude[2], QStringLiteral("1,44"));
+    EXPECT_EQ(latitude[4], QStringLiteral("-1,44"));
+    const QStringList basis = find("3", "basisOfRecord", "VALIDATION_BASISOFRECORD_STANDARD");
+    ASSERT_FALSE(basis.isEmpty());
+    EXPECT_EQ(basis[4], QStringLiteral("PreservedSpecimen"));
+    // The right row has no coordinate findings.
+    EXPECT_TRUE(
+        find("3", "decimalLatitude", "VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT").isEmpty());
+    EXPECT_EQ(main->inputTable().cell(10, 1), QStringLiteral("1,44"));
+}
+
 TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
     setCleanSheet(1500);
     answerLogon();

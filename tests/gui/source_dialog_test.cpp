@@ -248,7 +248,7 @@ TEST_F(SourceDialog, AFileThatCannotBeOpenedClosesTheDialogAndChangesNothing) {
     EXPECT_FALSE(loadedCommandsEnabled(w));
 }
 
-TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedAndTheDialogStaysOpen) {
+TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedUnderUtf8AndTheDialogStaysOpen) {
     test::TestEnvironment e;
     Tfrmmain w;
     const QString path = e.path(QStringLiteral("latin1.csv"));
@@ -257,6 +257,7 @@ TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedAndTheDialogStaysOpen) {
     open(
         w, path,
         [&](TSyntax_Converter& d) {
+            d.cmbEncoding->setCurrentText(QStringLiteral("UTF-8"));
             d.bbtnOpenOtherFiles->click();
             waitHidden = d.pnlPleaseWait->isHidden();
         },
@@ -268,6 +269,35 @@ TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedAndTheDialogStaysOpen) {
         << e.prompt.shown[0].text.toStdString();
     EXPECT_TRUE(w.stgReadControlsFile->isHidden());
     EXPECT_FALSE(loadedCommandsEnabled(w));
+}
+
+TEST_F(SourceDialog, TheEncodingChoiceReadsWindows1252AndPanel6SaysWhatWasChosen) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    const QString path = e.path(QStringLiteral("ansi.csv"));
+    writeFile(path, "sted;land\nTroms\xF8;Norge\n");
+    QStringList offered;
+    for (const QString& choice : {QStringLiteral("Automatic"), QStringLiteral("Windows-1252")}) {
+        SCOPED_TRACE(choice.toStdString());
+        open(w, path, [&](TSyntax_Converter& d) {
+            offered.clear();
+            for (int k = 0; k < d.cmbEncoding->count(); ++k)
+                offered.append(d.cmbEncoding->itemText(k));
+            EXPECT_EQ(d.cmbEncoding->currentText(), QStringLiteral("Automatic"));
+            d.cmbEncoding->setCurrentText(choice);
+            d.bbtnOpenOtherFiles->click();
+        });
+        EXPECT_EQ(contents(w.inputTable()),
+                  (std::vector<QStringList>{{"sted", "land"}, {"Troms\u00f8", "Norge"}}));
+        EXPECT_EQ(w.statusPanel(6),
+                  choice == QLatin1String("Automatic")
+                      ? QStringLiteral("Read as Windows-1252 (chosen automatically: "
+                                       "the file is not valid UTF-8 and has no "
+                                       "byte-order mark)")
+                      : QStringLiteral("Read as Windows-1252"));
+    }
+    EXPECT_EQ(offered, (QStringList{"Automatic", "UTF-8", "UTF-16", "Windows-1252"}));
+    EXPECT_TRUE(e.prompt.shown.isEmpty()) << e.prompt.texts().join(u'\n').toStdString();
 }
 
 TEST_F(SourceDialog, TheCheckBoxMirrorsTheMainWindows) {

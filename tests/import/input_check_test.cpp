@@ -348,6 +348,24 @@ TEST(InputCheck, FindingsAndTheQuestionComeBackAsValues) {
     EXPECT_TRUE(t.prompt.shown.isEmpty());
 }
 
+TEST(InputCheck, AHugeCellOrHeaderIsQuotedByItsStartAndLength) {
+    TestEnvironment t;
+    InputTable table;
+    const QString huge(1 << 20, u'x');
+    fill(table, {{"Excel_row_ID", "CATALOGNUMBER"}, {"2", huge}});
+    EXPECT_THROW(checkAndDecide(kMetadata, table, t), InputCheckStop);
+    const QString quoted = QString(200, u'x') + QStringLiteral("... (1,048,576 characters)");
+    EXPECT_TRUE(readLog().endsWith(
+        entry(QStringLiteral("Cell of Excle row number = 2 column name CATALOGNUMBER has "
+                             "bigger length then 8. Value = ") +
+              quoted)));
+    fill(table, {{"Excel_row_ID", "CATALOGNUMBER", huge}, {"2", "x", ""}});
+    EXPECT_THROW(checkAndDecide(kMetadata, table, t), InputCheckStop);
+    EXPECT_TRUE(readLog().contains(entry(
+        QStringLiteral("This column is extra in Excle file for Darwin core import = ") + quoted)));
+    EXPECT_LT(readLog().size(), 4000) << readLog().left(3000).toStdString();
+}
+
 TEST(InputCheck, NotProcessedColumnsWarnAndTheUserDecides) {
     std::vector<MetadataRow> metadata = kMetadata;
     metadata[2].processed = QStringLiteral(" y ");                  // SCIENTIFICNAME processed

@@ -35,9 +35,11 @@ TEST(ResultColumns, HaveTheirCaptionsAndOrder) {
     EXPECT_EQ(validated[1].caption, QStringLiteral("INSTITUTIONCODE"));
     EXPECT_EQ(validated[48].caption, QStringLiteral("OBJECT_ID"));
     const auto partial = partialErrorColumns();
-    ASSERT_EQ(partial.size(), 4u);
+    ASSERT_EQ(partial.size(), 5u);
     EXPECT_EQ(partial[0].caption, QStringLiteral("Excel row number"));
     EXPECT_EQ(partial[3].field, QStringLiteral("ERROR_MESSAGE"));
+    EXPECT_EQ(partial[4].field, QStringLiteral("SUGGESTED_VALUE"));
+    EXPECT_EQ(partial[4].caption, QStringLiteral("Suggested value"));
     const auto complete = completeErrorColumns();
     ASSERT_EQ(complete.size(), 2u);
     EXPECT_EQ(complete[0].field, QStringLiteral("SERIAL_NUMBER"));
@@ -46,7 +48,7 @@ TEST(ResultColumns, HaveTheirCaptionsAndOrder) {
     data.columns = {QStringLiteral("error_message"), QStringLiteral("OTHER"),
                     QStringLiteral("Serial_Number")};
     EXPECT_EQ(boundColumns(data, complete), (std::vector<int>{2, 0}));
-    EXPECT_EQ(boundColumns(data, partial), (std::vector<int>{-1, -1, -1, 0}));
+    EXPECT_EQ(boundColumns(data, partial), (std::vector<int>{-1, -1, -1, 0, -1}));
 }
 
 TEST(ExportFileName, IsStemAndRegionalMomentWithoutUnfitCharacters) {

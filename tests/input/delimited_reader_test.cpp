@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <vector>
 
-#include "support/TableContents.h"
 #include "core/InputTable.h"
 #include "input/DelimitedReader.h"
+#include "support/TableContents.h"
 #include "support/TestEnvironment.h"
 
 using korvi::CountFields;
@@ -17,12 +17,13 @@ using korvi::ExtractField;
 using korvi::InputTable;
 using korvi::PromptKind;
 using korvi::ReadDelimitedFile;
+using korvi::TextEncoding;
 using korvi::test::TestEnvironment;
 
 namespace {
 
-using korvi::test::Rows;
 using korvi::test::contents;
+using korvi::test::Rows;
 using korvi::test::show;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -81,14 +82,16 @@ TEST(DelimitedReader, FillsTheTableAsTheFileSays) {
          {{"a", ""}, {"1", "2"}, {"3", ""}}},
         {"an empty file is one empty cell", "", semi, {{""}}},
         {"blank lines only are one empty cell", "\n  \r\n\t\n", semi, {{""}}},
-        {"a byte-order mark stays in the first cell",
+        {"a byte-order mark is not part of the first column's name",
          "\xEF\xBB\xBFgenus;species\nA;b\n",
          semi,
-         {{bom + "genus", "species"}, {"A", "b"}}},
-        {"a line of a byte-order mark only is not blank",
-         "\xEF\xBB\xBF\nx\n",
+         {{"genus", "species"}, {"A", "b"}}},
+        {"a line of a byte-order mark only is blank", "\xEF\xBB\xBF\nx\n", semi, {{"x"}}},
+        {"U+FEFF after the start is text",
+         "a\n\xEF\xBB\xBF"
+         "b\n",
          semi,
-         {{bom}, {"x"}}},
+         {{"a"}, {bom + "b"}}},
         {"letters beyond ASCII and beyond the BMP",
          "Æ,ø,å\n\xF0\x9F\x90\x9D,\xE2\x82\xAC,z\n",
          QChar(u','),
@@ -152,6 +155,7 @@ TEST(DelimitedReader, ANewLoadLeavesNoTraceOfTheEarlierOne) {
     EXPECT_EQ(t.fixedCols(), 1);
 }
 
+// Under the UTF-8 choice, bytes that are not UTF-8 are refused naming the line.
 TEST(DelimitedReader, RefusesBytesThatAreNotUtf8AndLeavesTheTable) {
     struct Bad {
         const char* name;
@@ -177,7 +181,7 @@ TEST(DelimitedReader, RefusesBytesThatAreNotUtf8AndLeavesTheTable) {
         InputTable t;
         ASSERT_EQ(ReadDelimitedFile(t, good, u';'), DelimitedResult::Loaded);
         try {
-            ReadDelimitedFile(t, path, u';');
+            ReadDelimitedFile(t, path, u';', TextEncoding::Utf8);
             ADD_FAILURE() << "no error";
         } catch (const DelimitedFileError& error) {
             EXPECT_EQ(error.line(), 3);
@@ -229,5 +233,153 @@ TEST(DelimitedReader, CountAndExtractFields) {
                       QString::fromUtf8(c.fields[k]))
                 << k + 1;
         EXPECT_TRUE(ExtractField(0, line, u';').isEmpty());
+    }
+}
+
+// The encodings spreadsheet programs write: each file holds the same two rows.
+TEST(DelimitedReader, ReadsTheEncodingsSpreadsheetsWrite) {
+    const QString header = QStringLiteral("catalogNumber\tlocality");
+    const QString record = QStringLiteral("1234567890123456\tBl\u00e5b\u00e6rdal \u00d8st\u20ac");
+    const QString text = header + QStringLiteral("\r\n") + record + QStringLiteral("\r\n");
+    const Rows rows = {{"catalogNumber", "locality"},
+                       {"1234567890123456", QStringLiteral("Bl\u00e5b\u00e6rdal \u00d8st\u20ac")}};
+    auto utf16 = [&](bool bigEndian, bool mark) {
+        QByteArray out;
+        for (const QChar c : (mark ? QString(QChar(0xFEFF)) : QString()) + text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        return out;
+    };
+    const QByteArray cp1252 =
+        "catalogNumber\tlocality\r\n1234567890123456\tBl\xE5"
+        "b\xE6rdal \xD8st\x80\r\n";
+    struct Encoded {
+        const char* name;
+        QByteArray bytes;
+        TextEncoding choice;
+        QString note;
+    };
+    const Encoded cases[] = {
+        {"UTF-8 with a mark (Excel's CSV UTF-8)", "\xEF\xBB\xBF" + text.toUtf8(),
+         TextEncoding::Automatic, "Read as UTF-8 (chosen automatically by its byte-order mark)"},
+        {"UTF-8 without a mark", text.toUtf8(), TextEncoding::Automatic,
+         "Read as UTF-8 (chosen automatically: the file is valid UTF-8)"},
+        {"UTF-8 with a mark, chosen", "\xEF\xBB\xBF" + text.toUtf8(), TextEncoding::Utf8,
+         "Read as UTF-8"},
+        {"UTF-16 LE with a mark (Excel's Unicode Text)", utf16(false, true),
+         TextEncoding::Automatic,
+         "Read as UTF-16 LE (chosen automatically by its byte-order mark)"},
+        {"UTF-16 BE with a mark", utf16(true, true), TextEncoding::Automatic,
+         "Read as UTF-16 BE (chosen automatically by its byte-order mark)"},
+        {"UTF-16 BE with a mark, chosen", utf16(true, true), TextEncoding::Utf16,
+         "Read as UTF-16 BE"},
+        {"UTF-16 without a mark is little-endian", utf16(false, false), TextEncoding::Utf16,
+         "Read as UTF-16 LE"},
+        {"Windows-1252 (Excel's CSV on Windows)", cp1252, TextEncoding::Automatic,
+         "Read as Windows-1252 (chosen automatically: the file is not valid UTF-8 and has no "
+         "byte-order mark)"},
+        {"Windows-1252, chosen", cp1252, TextEncoding::Windows1252, "Read as Windows-1252"},
+    };
+    for (const Encoded& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment e;
+        const QString path = e.path(QStringLiteral("in.txt"));
+        writeFile(path, c.bytes);
+        InputTable t;
+        korvi::DecodedAs decoded;
+        ASSERT_EQ(ReadDelimitedFile(t, path, u'\t', c.choice, &decoded), DelimitedResult::Loaded);
+        EXPECT_EQ(contents(t), rows) << show(contents(t)).toStdString();
+        EXPECT_EQ(korvi::decodedNote(decoded), c.note);
+    }
+
+    // What cannot be read in the chosen encoding is refused, naming file and line.
+    struct Refused {
+        const char* name;
+        QByteArray bytes;
+        TextEncoding choice;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {"Windows-1252 under UTF-8", cp1252, TextEncoding::Utf8, "is not UTF-8 text: line 2"},
+        {"UTF-16 under UTF-8", utf16(false, true), TextEncoding::Utf8, "is not UTF-8 text: line 1"},
+        {"a workbook under Automatic", QByteArray("PK\x03\x04\x14\x00\x06\x00rest", 12),
+         TextEncoding::Automatic, "is a workbook (a zip package or an Excel file), not delimited"},
+        {"a workbook under Windows-1252", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1xx", 10),
+         TextEncoding::Windows1252, "open it with \"Open xls file\""},
+        {"UTF-16 cut in half a character", utf16(false, true).chopped(1), TextEncoding::Utf16,
+         "is not UTF-16 text: line 2"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment e;
+        const QString path = e.path(QStringLiteral("in.txt"));
+        writeFile(path, c.bytes);
+        InputTable t;
+        t.setCell(0, 0, u"before");
+        const Rows before = contents(t);
+        try {
+            ReadDelimitedFile(t, path, u'\t', c.choice);
+            ADD_FAILURE() << "no error";
+        } catch (const DelimitedFileError& error) {
+            EXPECT_TRUE(error.text().contains(QString::fromUtf8(c.says)))
+                << error.text().toStdString();
+            EXPECT_TRUE(error.text().contains(path)) << error.text().toStdString();
+        }
+        EXPECT_EQ(contents(t), before);
+    }
+
+    for (const char* name : {"Automatic", "auto", "utf-8", "UTF-16", "windows-1252"})
+        EXPECT_TRUE(korvi::encodingFromName(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(korvi::encodingFromName(u"latin1"));
+}
+
+// A delimited file gets a sheet's grid: at most 1,048,576 rows and 16,384 columns, refused
+// before the table is touched.
+TEST(DelimitedReader, RefusesFilesLargerThanASheet) {
+    TestEnvironment e;
+    InputTable t;
+    const QString path = e.path(QStringLiteral("big.csv"));
+
+    QByteArray widest;
+    for (int k = 0; k < korvi::kDelimitedMaxCols; ++k) widest += (k ? ";" : "") + QByteArray("x");
+    writeFile(path, "h\n" + widest + "\n");
+    ASSERT_EQ(ReadDelimitedFile(t, path, u';'), DelimitedResult::Loaded);
+    EXPECT_EQ(t.colCount(), korvi::kDelimitedMaxCols);
+
+    QByteArray tallest;
+    tallest.reserve(2 * korvi::kDelimitedMaxRows + 16);
+    for (int k = 0; k < korvi::kDelimitedMaxRows; ++k) tallest += k % 2 ? "a\n \t\n" : "a\n";
+    writeFile(path, tallest);
+    ASSERT_EQ(ReadDelimitedFile(t, path, u';'), DelimitedResult::Loaded);
+    EXPECT_EQ(t.rowCount(), korvi::kDelimitedMaxRows);
+
+    struct TooLarge {
+        const char* name;
+        QByteArray bytes;
+        QChar separator;
+        const char* says;
+    };
+    const TooLarge cases[] = {
+        {"4 MB of semicolons in one line", QByteArray(4 << 20, ';'), u';',
+         "has 4,194,305 fields in line 1, more columns than a sheet holds (16,384)"},
+        {"16,385 fields in the third line", "a\n\n" + widest + ";x\n", u';',
+         "has 16,385 fields in line 3"},
+        {"a separator beyond ASCII", "a\n" + QByteArray("\xC2\xA7").repeated(16384) + "\n",
+         QChar(0x00A7), "has 16,385 fields in line 2"},
+        {"one row too many", tallest + "z\n", u';',
+         "has more than 1,048,576 lines of data, more rows than a sheet holds (line 1,572,865"},
+    };
+    for (const TooLarge& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.bytes);
+        try {
+            ReadDelimitedFile(t, path, c.separator);
+            ADD_FAILURE() << "no error";
+        } catch (const DelimitedFileError& error) {
+            EXPECT_TRUE(error.text().contains(QString::fromUtf8(c.says)))
+                << error.text().toStdString();
+        }
+        EXPECT_EQ(t.rowCount(), korvi::kDelimitedMaxRows);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 #include "core/InputTable.h"
@@ -173,5 +174,74 @@ TEST(SheetReaderOnWorkbooks, DamagedFilesEndTheReadNamingTheFile) {
         }
         EXPECT_FALSE(view.shown);
         EXPECT_TRUE(e.prompt.shown.isEmpty());
+    }
+}
+
+TEST(SheetReaderOnWorkbooks, AHugeDateSerialBecomesItsNumbersText) {
+    TestEnvironment e;
+    View view;
+    read(view, fixture("date_huge_serial.xlsx"), 1);
+    const Rows got = contents(view.table_);
+    ASSERT_EQ(got.size(), 3u) << show(got, QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(got[1][2], QStringLiteral("-29") + QString(47, u'0'));
+    EXPECT_EQ(got[2][2], QStringLiteral("1") + QString(300, u'0'));
+}
+
+TEST(SheetReaderOnWorkbooks, NumbersKeepEveryDigitAndDatesCountFrom1904) {
+    // One workbook counting from 1904, written by openpyxl, saved again by LibreOffice in three
+    // formats, and given the x15:workbookPr of newer Excel (which has no date1904 of its own).
+    // Column B of each row holds the number named in column A.
+    struct Case {
+        const char* label;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"16 digits", "1234567890123456"},
+        {"2^53 + 1", "9007199254740992"},  // the double nearest 2^53 + 1 is 2^53
+        {"1e20", "100000000000000000000"},
+        {"0.1", "0,1"},
+        {"1/3", "0,333333333333333"},
+        {"-0", "0"},
+        {"2.5e-7", "2,5e-07"},
+        {"1e14", "100000000000000"},
+        {"1e15", "1000000000000000"},
+        {"16 digits, 05", "1234567890123405"},
+        {"16 digits, 10", "1234567890123410"},
+        {"-16 digits", "-1234567890123456"},
+        {"date", "12.01.1904"},
+        {"date", "14.06.2019"},
+        {"date and time", "14.06.2019 13:45:00"},
+    };
+    struct File {
+        const char* name;
+        // LibreOffice 7.4 writes numbers into .xlsx and .ods with 15 significant digits: what
+        // the file holds arrives.
+        std::map<QString, QString> holds;
+    };
+    const File files[] = {
+        {"openpyxl_numbers_1904.xlsx", {}},
+        {"numbers_1904_x15.xlsx", {}},
+        {"libreoffice_numbers_1904.xls", {}},
+        {"libreoffice_numbers_1904.ods", {{"2^53 + 1", "9007199254740990"}}},
+        {"libreoffice_numbers_1904.xlsx",
+         {{"16 digits", "1234567890123460"},
+          {"2^53 + 1", "9007199254740990"},
+          {"16 digits, 05", "1234567890123410"},
+          {"-16 digits", "-1234567890123460"}}},
+    };
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
+        TestEnvironment e;
+        View view;
+        read(view, fixture(file.name), 1);
+        const Rows got = contents(view.table_);
+        ASSERT_EQ(got.size(), cases.size() + 1) << show(got, QLatin1Char('\n')).toStdString();
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const QString label = QString::fromUtf8(cases[i].label);
+            const auto held = file.holds.find(label);
+            EXPECT_EQ(got[i + 1],
+                      (QStringList{QString::number(i + 2), label,
+                                   held != file.holds.end() ? held->second : cases[i].text}));
+        }
     }
 }

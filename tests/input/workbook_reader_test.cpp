@@ -240,7 +240,10 @@ TEST(WorkbookReader, RefusesDamagedFilesNamingFileAndPlace) {
         {"damaged_sst_index.xlsx", {"shared string 999", "cell A2", "sheet \"Types\""}},
         {"damaged_zip_bomb.xlsx", {"zip bomb", "xl/worksheets/sheet1.xml"}},
         {"damaged_entity_bomb.xlsx", {"entity declaration", "xl/sharedStrings.xml"}},
-        {"not_a_workbook.xlsx", {"is not a workbook"}},
+        {"not_a_workbook.xlsx", {"its name ends in .xlsx, but it is not a workbook"}},
+        // A shared string continued into an empty CONTINUE record, alone and used by a cell.
+        {"xls_sst_empty_continue.xls", {"shared strings: the record ends before its data does"}},
+        {"xls_sst_overread.xls", {"shared strings: the record ends before its data does"}},
         {"no_such_file.xlsx", {"does not exist"}},
     };
     for (const Case& c : cases) {
@@ -292,6 +295,71 @@ TEST(WorkbookReader, RefusesEncryptedAndOlderFormats) {
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.mustSay))) << e.text().toStdString();
         }
     }
+}
+
+// Files that begin as Excel 2.x to 4.0 wrote them, and packages that are no workbook, are refused
+// by what they are; the command line reads them as workbooks, not as text.
+TEST(WorkbookReader, RefusesExcel2To4FilesAndPackagesThatAreNoWorkbook) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* mustSay;
+    };
+    const std::string rest = biffRecord(0x000A, {});
+    const Case cases[] = {
+        {"biff2.xls", biffRecord(0x0009, le16s(0x0002) + le16s(0x0010)) + rest, "Excel 2.x-4.0"},
+        {"biff3.xls", biffRecord(0x0209, le16s(0) + le16s(0x0010) + le16s(0)) + rest,
+         "Excel 2.x-4.0"},
+        {"biff4_workbook.txt", biffRecord(0x0409, le16s(0) + le16s(0x0100) + le16s(0)) + rest,
+         "Excel 2.x-4.0"},
+        {"empty_zip.xlsx", std::string("PK\x05\x06", 4) + std::string(18, '\0'),
+         "its name ends in .xlsx, but it is not a workbook"},
+        {"text.ods", "a;b\n1;2\n", "its name ends in .ods, but it is not a workbook"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes.data(), qint64(c.bytes.size()));
+        f.close();
+        EXPECT_TRUE(korvi::isWorkbookFile(path));
+        try {
+            readAll(path);
+            ADD_FAILURE() << "read without an error";
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.mustSay))) << e.text().toStdString();
+        }
+    }
+    const QString text = dir.filePath(QStringLiteral("records.csv"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x09\x00 is no BOF record\n");
+    f.close();
+    EXPECT_FALSE(korvi::isWorkbookFile(text));
+    EXPECT_TRUE(korvi::isWorkbookFile(fixture("libreoffice_types.ods")));
+}
+
+// A date-formatted cell whose serial names no day of the years 1 to 9999 keeps its number.
+TEST(WorkbookReader, AHugeDateSerialStaysANumber) {
+    auto wb = openWorkbook(fixture("date_huge_serial.xlsx"));
+    const auto u = wb->usedRange(1);
+    const SheetBlock b = wb->readBlock(1, u.lastRow, u.lastCol);
+    EXPECT_EQ(describe(b, 2, 2), "N:-2.9e+48");
+    EXPECT_EQ(describe(b, 3, 2), "N:1e+300");
+    SheetBlock dates(1, 5);
+    dates.setDate(1, 1, SheetBlock::kFirstDateSerial);
+    dates.setDate(1, 2, SheetBlock::kLastDateSerial + 0.5);
+    dates.setDate(1, 3, SheetBlock::kLastDateSerial + 1);
+    dates.setDate(1, 4, std::nan(""));
+    dates.setDate(1, 5, SheetBlock::kFirstDateSerial - 0.5);
+    EXPECT_EQ(describe(dates, 1, 1), "D:0001-01-01T00:00:00");
+    EXPECT_EQ(describe(dates, 1, 2), "D:9999-12-31T12:00:00");
+    EXPECT_EQ(describe(dates, 1, 3), "N:2958466");
+    EXPECT_EQ(describe(dates, 1, 4), "N:nan");
+    EXPECT_EQ(describe(dates, 1, 5), "N:-693593.5");
 }
 
 // Packages written here show what real writers may put in a sheet part.
@@ -364,6 +432,51 @@ TEST(WorkbookReader, OoxmlCellForms) {
     for (const Cell& c : cells) {
         const auto [row, col] = at(c.ref);
         EXPECT_EQ(describe(b, row, col), c.expected) << c.ref;
+    }
+}
+
+// Elements are known by namespace and local name: SpreadsheetML under any prefix (or the strict
+// namespace) counts, another vocabulary's element of the same local name does not, and a prefix
+// that nothing declares is damage.
+TEST(WorkbookReader, OoxmlElementsAreKnownByTheirNamespace) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    const std::string other = "xmlns:o=\"urn:example:other\"";
+    const std::string sst = "<x:sst xmlns:x=\"" + std::string(kMainNs) + "\" " + other +
+                            "><x:si><x:t>kept</x:t><o:t>other</o:t></x:si>"
+                            "<o:si><x:t>not a string</x:t></o:si></x:sst>";
+    const std::string sheet = "<x:sheetData xmlns:x=\"" + std::string(kMainNs) + "\" " + other +
+                              "><x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
+                              "<o:c r=\"B1\"><x:v>1</x:v></o:c><c r=\"C1\"><v>3</v></c>"
+                              "<c xmlns=\"urn:example:other\" r=\"D1\"><v>4</v></c></x:row>"
+                              "<row o:r=\"9\" r=\"2\"><c r=\"A2\"><v>5</v></c></row>"
+                              "<o:row r=\"3\"><c><v>6</v></c></o:row></x:sheetData>";
+    const QString path = dir.filePath("prefixed.xlsx");
+    writeXlsx(path, sheet, sst);
+    auto wb = openWorkbook(path);
+    const SheetBlock b = wb->readBlock(1, 3, 4);
+    EXPECT_EQ(describe(b, 1, 1), "T:kept");
+    EXPECT_EQ(describe(b, 1, 2), "");
+    EXPECT_EQ(describe(b, 1, 3), "N:3");
+    EXPECT_EQ(describe(b, 1, 4), "");
+    EXPECT_EQ(describe(b, 2, 1), "N:5");
+    // The o:row is no row: its cell continues row 2.
+    EXPECT_EQ(describe(b, 2, 2), "N:6");
+    EXPECT_EQ(wb->usedRange(1).lastRow, 2);
+
+    const std::string strictSheet =
+        "<sheetData xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><row r=\"1\"><c "
+        "r=\"A1\"><v>7</v></c></row></sheetData>";
+    writeXlsx(path, strictSheet);
+    EXPECT_EQ(describe(openWorkbook(path)->readBlock(1, 1, 1), 1, 1), "N:7");
+
+    writeXlsx(path, "<sheetData><row r=\"1\"><q:c r=\"A1\"><v>1</v></q:c></row></sheetData>");
+    try {
+        readAll(path);
+        ADD_FAILURE() << "read without an error";
+    } catch (const WorkbookError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("prefix \"q\" is not declared")))
+            << e.text().toStdString();
     }
 }
 

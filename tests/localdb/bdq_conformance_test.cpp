@@ -9,7 +9,9 @@
 
 #include "core/Error.h"
 #include "localdb/bdq/Bdq.h"
+#include "localdb/bdq/Borders.h"
 #include "localdb/bdq/Conformance.h"
+#include "localdb/bdq/ValidationSchema.h"
 #include "localdb/bdq/Vocabularies.h"
 
 namespace {
@@ -23,6 +25,7 @@ const QString kExceptions =
 Context shippedContext() {
     Context c;
     c.vocabularies = &Vocabularies::shipped();
+    c.borders = &Borders::shipped();
     c.today = QDate::currentDate();
     return c;
 }
@@ -74,6 +77,16 @@ TEST(BdqConformance, TheTestsTheFlowNeedsAreImplementedAndCoveredByTheData) {
     for (const char* label : required) {
         SCOPED_TRACE(label);
         const TestDefinition* test = findTest(QString::fromLatin1(label));
+        ASSERT_NE(test, nullptr);
+        EXPECT_GT(report.byLabel.value(test->label).rows, 0) << "no validation data row ran";
+    }
+}
+
+TEST(BdqConformance, EveryTestOfTheDefaultProfilesIsCoveredByTheData) {
+    const auto report = runConformance(kData, {}, shippedContext());
+    for (const DefaultProfileTest& entry : defaultProfileTests()) {
+        SCOPED_TRACE(entry.label);
+        const TestDefinition* test = findTest(QString::fromLatin1(entry.label));
         ASSERT_NE(test, nullptr);
         EXPECT_GT(report.byLabel.value(test->label).rows, 0) << "no validation data row ran";
     }

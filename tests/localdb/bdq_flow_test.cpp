@@ -77,6 +77,7 @@ struct ErrorLogRow {
     QString field;
     QString input;
     QString message;
+    QString suggestion;
 };
 
 class BdqFlowTest : public ::testing::Test {
@@ -107,7 +108,8 @@ protected:
         std::vector<ErrorLogRow> out;
         for (const auto& r :
              engine.select(u"select * from KORVI_DARWIN_CORE_IMPORT.V_ECHO_ERROR_LOG t").rows)
-            out.push_back({r[0].toLongLong(), r[1].toString(), r[2].toString(), r[3].toString()});
+            out.push_back({r[0].toLongLong(), r[1].toString(), r[2].toString(), r[3].toString(),
+                           r[4].toString()});
         return out;
     }
     QStringList errorMain() {
@@ -233,7 +235,8 @@ TEST_F(BdqFlowTest, EachKindOfFieldErrorNamesRowFieldValueAndTheRightForm) {
             for (const auto& [name, value] : c.row)
                 if (name == c.fields[qsizetype(i)]) input = value;
             EXPECT_EQ(log[i].input, input);
-            EXPECT_TRUE(log[i].message.startsWith(QLatin1String(c.label)))
+            // The value's fault first, the test's label after.
+            EXPECT_TRUE(log[i].message.endsWith(QStringLiteral("(%1)").arg(c.label)))
                 << log[i].message.toStdString();
             EXPECT_TRUE(log[i].message.contains(QLatin1String(c.hint)))
                 << log[i].message.toStdString();
@@ -428,13 +431,22 @@ TEST_F(BdqFlowTest, ProfilesAreDataThatChangeTheOutcome) {
     // ... and another off.
     const Row zero =
         with(with(validRow("2", "A"), "decimalLatitude", "0"), "decimalLongitude", "0");
+    // (Zero coordinates are also far from Norway and at sea: those tests stay on.)
+    const auto zeroFindings = [&] {
+        int n = 0;
+        for (const auto& e : errorLog())
+            n += e.message.endsWith(u"(VALIDATION_COORDINATES_NOTZERO)") ? 1 : 0;
+        return n;
+    };
     ASSERT_TRUE(import({zero}, 5));
-    EXPECT_EQ(errorLog().size(), 2u);
+    EXPECT_EQ(zeroFindings(), 2);
+    const size_t before = errorLog().size();
     curate(
         "DELETE FROM bdq_profile_test WHERE COLLECTION_ID = 5 AND "
         "LABEL = 'VALIDATION_COORDINATES_NOTZERO'");
     ASSERT_TRUE(import({zero}, 5));
-    EXPECT_TRUE(errorLog().empty());
+    EXPECT_EQ(zeroFindings(), 0);
+    EXPECT_EQ(errorLog().size(), before - 2);
 }
 
 // Another connection's view of the file, as a curator's tool has it.
@@ -527,6 +539,34 @@ TEST(BdqSchemaUpgrade, AFileWithoutValidationTablesGetsThemFromTheFlow) {
               qint64(korvi::bdq::defaultProfileTests().size()));
 }
 
+TEST(BdqSchemaUpgrade, AFileWithoutSuggestedValuesGetsTheColumnWhenOpened) {
+    test::TestEnvironment env;
+    const QString file = env.path(QStringLiteral("old.db"));
+    { Engine fresh{file}; }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "DROP VIEW V_ECHO_ERROR_LOG;"
+                               "ALTER TABLE error_log DROP COLUMN SUGGESTED_VALUE;"
+                               "CREATE VIEW V_ECHO_ERROR_LOG AS SELECT CATALOGNUMBER, FIELD_NAME,"
+                               " INPUT_VALUE, ERROR_MESSAGE FROM error_log ORDER BY ERROR_ID;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    Engine engine{file};
+    engine.execute(
+        stagingBlock({with(validRow("2", "A"), "basisOfRecord", "preserved specimen")}, 2));
+    engine.execute(u"begin KORVI_DARWIN_CORE_IMPORT.PKG_EXECUTION_FLOW.EXECUTION_STEPS(2); end;");
+    const ResultSet log =
+        engine.select(u"select * from KORVI_DARWIN_CORE_IMPORT.V_ECHO_ERROR_LOG t");
+    ASSERT_EQ(log.rows.size(), 1u);
+    ASSERT_EQ(log.columns.size(), 5);
+    EXPECT_EQ(log.columns[4], QStringLiteral("SUGGESTED_VALUE"));
+    EXPECT_EQ(log.rows[0][4].toString(), QStringLiteral("PreservedSpecimen"));
+}
+
 TEST_F(BdqFlowTest, AProfileNamingAnUnknownTestStopsTheFlow) {
     ASSERT_TRUE(import({}, 6));
     curate("INSERT INTO bdq_profile_test VALUES(6, 'VALIDATION_NO_SUCH_TEST')");
@@ -549,6 +589,57 @@ TEST(BdqLevels, EveryRuleNamesAnImplementedTestAndStagedFields) {
         for (const QString& f : rule.fields)
             EXPECT_GE(FlowRow::columnIndex(f), 0) << f.toStdString();
     }
+}
+
+// GBIF's interpreted vocabulary in capitals has one standard value: it is suggested beside the
+// finding, and the staged value stays as it came.
+TEST_F(BdqFlowTest, AnAmendmentsProposalIsSuggestedBesideTheFindingItAnswers) {
+    ASSERT_TRUE(import({with(validRow("2", "A-1"), "basisOfRecord", "PRESERVED_SPECIMEN"),
+                        with(validRow("3", "A-2"), "occurrenceStatus", "PRESENT")},
+                       2));
+    const auto log = errorLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].field, "basisOfRecord");
+    EXPECT_EQ(log[0].input, "PRESERVED_SPECIMEN");
+    EXPECT_EQ(log[0].suggestion, "PreservedSpecimen");
+    // For curators: the term and its value first, the test's label after.
+    EXPECT_TRUE(log[0].message.startsWith(u"dwc:basisOfRecord \"PRESERVED_SPECIMEN\""))
+        << log[0].message.toStdString();
+    EXPECT_TRUE(log[0].message.endsWith(u"(VALIDATION_BASISOFRECORD_STANDARD)"));
+    EXPECT_EQ(log[1].field, "occurrenceStatus");
+    EXPECT_EQ(log[1].suggestion, "present");
+    const ResultSet staged = engine.select(
+        u"select BASISOFRECORD from KORVI_DARWIN_CORE_IMPORT.temp_import_values order by ROW_SEQ");
+    ASSERT_EQ(staged.rows.size(), 2u);
+    EXPECT_EQ(staged.rows[0][0].toString(), "PRESERVED_SPECIMEN");
+}
+
+// A Brazilian museum's row placing Belem at +1.44, in the Atlantic: the coordinates are
+// found outside Brazil and the latitude with its sign changed is suggested, in the user's
+// regional form. A point on the coast of Norway within the buffer passes.
+TEST_F(BdqFlowTest, CoordinatesOutsideTheirCountryAreFoundAndTheTransposedOnesSuggested) {
+    Row belem = validRow("2", "B-1");
+    belem = with(belem, "country", "Brazil");
+    belem = with(belem, "countryCode", "BR");
+    belem = with(belem, "locality", "Belem");
+    belem = with(belem, "decimalLatitude", "1,44");
+    belem = with(belem, "decimalLongitude", "-48,5");
+    Row right = with(belem, "decimalLatitude", "-1,44");
+    right = with(with(right, "Excel_row_ID", "3"), "catalogNumber", "B-2");
+    ASSERT_TRUE(import({belem, right, validRow("4", "B-3")}, 2));
+    std::vector<ErrorLogRow> belemFindings;
+    for (const auto& e : errorLog())
+        if (e.message.endsWith(u"(VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT)"))
+            belemFindings.push_back(e);
+    ASSERT_EQ(belemFindings.size(), 2u);
+    EXPECT_EQ(belemFindings[0].excelRow, 2);
+    EXPECT_EQ(belemFindings[0].field, "decimalLatitude");
+    EXPECT_EQ(belemFindings[0].suggestion, "-1,44");
+    EXPECT_EQ(belemFindings[1].field, "decimalLongitude");
+    EXPECT_EQ(belemFindings[1].suggestion, "");  // the longitude stays as it is
+    // The rows in Brazil and Norway have no coordinate findings.
+    for (const auto& e : errorLog())
+        EXPECT_EQ(e.excelRow, 2) << e.field.toStdString() << ": " << e.message.toStdString();
 }
 
 }  // namespace

@@ -150,9 +150,11 @@ TEST(BdqTests, EveryShippedVocabularyLoadsWithItsHeader) {
 // Membership is exact, or without regard to case (letters beyond ASCII included) where the
 // vocabulary says so; the look-up table holds when it grows.
 TEST(BdqTests, VocabularyLookUpsMatchExactlyOrWithoutCase) {
-    const Vocabularies v({{QStringLiteral("basis_of_record"), {QStringLiteral("term")},
+    const Vocabularies v({{QStringLiteral("basis_of_record"),
+                           {QStringLiteral("term")},
                            {{QStringLiteral("PreservedSpecimen")}, {QStringLiteral("Økotype")}}},
-                          {QStringLiteral("sex"), {QStringLiteral("term")},
+                          {QStringLiteral("sex"),
+                           {QStringLiteral("term")},
                            {{QStringLiteral("Female")}, {QStringLiteral("Økotype")}}}});
     struct Case {
         Vocabulary vocabulary;
@@ -214,6 +216,68 @@ TEST(BdqCsv, QuotedFieldsLineEndsAndErrors) {
     EXPECT_THROW(parseCsv(u"a,\"open"), korvi::Error);
     EXPECT_EQ(csvField("a,b"), "\"a,b\"");
     EXPECT_EQ(csvField("plain"), "plain");
+}
+
+}  // namespace
+
+namespace {
+
+// Values met in collection data that the validation data does not cover.
+TEST(BdqAmendments, NonStandardValuesGetTheOneStandardValueTheyStandFor) {
+    struct Case {
+        const char* label;
+        const char* term;
+        const char* value;
+        const char* proposed;  // empty: NOT_AMENDED
+    } cases[] = {
+        // GBIF's interpreted vocabulary in capitals.
+        {"AMENDMENT_BASISOFRECORD_STANDARDIZED", "dwc:basisOfRecord", "PRESERVED_SPECIMEN",
+         "PreservedSpecimen"},
+        {"AMENDMENT_BASISOFRECORD_STANDARDIZED", "dwc:basisOfRecord", "MATERIAL_SAMPLE",
+         "MaterialSample"},
+        {"AMENDMENT_OCCURRENCESTATUS_STANDARDIZED", "dwc:occurrenceStatus", "PRESENT", "present"},
+        {"AMENDMENT_COUNTRYCODE_STANDARDIZED", "dwc:countryCode", "BRA", "BR"},
+        {"AMENDMENT_COUNTRYCODE_STANDARDIZED", "dwc:countryCode", "no", "NO"},
+        {"AMENDMENT_COUNTRYCODE_STANDARDIZED", "dwc:countryCode", "Sverige", ""},
+        {"AMENDMENT_TAXONRANK_STANDARDIZED", "dwc:taxonRank", "art", "species"},
+        {"AMENDMENT_TAXONRANK_STANDARDIZED", "dwc:taxonRank", "SPECIES", ""},  // any case
+        {"AMENDMENT_GEODETICDATUM_STANDARDIZED", "dwc:geodeticDatum", "WGS 84", "EPSG:4326"},
+        {"AMENDMENT_SEX_STANDARDIZED", "dwc:sex", "MALE", ""},  // case does not matter for sex
+        {"AMENDMENT_SEX_STANDARDIZED", "dwc:sex", "m", "Male"},
+        {"AMENDMENT_MONTH_STANDARDIZED", "dwc:month", "okt", "10"},
+        {"AMENDMENT_MONTH_STANDARDIZED", "dwc:month", "Mar", "3"},
+        {"AMENDMENT_DAY_STANDARDIZED", "dwc:day", "1st", "1"},
+        {"AMENDMENT_EVENTDATE_STANDARDIZED", "dwc:eventDate", "5. juni 1932", "1932-06-05"},
+        {"AMENDMENT_EVENTDATE_STANDARDIZED", "dwc:eventDate", "12.03.1932", ""},  // d.m or m.d
+        {"AMENDMENT_EVENTDATE_STANDARDIZED", "dwc:eventDate", "31.02.1932", ""},  // no such day
+        {"AMENDMENT_EVENTDATE_STANDARDIZED", "dwc:eventDate", "1.-15.VII.1932",
+         "1932-07-01/1932-07-15"},
+        {"AMENDMENT_LICENSE_STANDARDIZED", "dcterms:license", "CC BY 4.0",
+         "https://creativecommons.org/licenses/by/4.0/legalcode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.value);
+        const Response r =
+            run(c.label, {{QString::fromLatin1(c.term), QString::fromUtf8(c.value)}});
+        const QString proposed = QString::fromUtf8(c.proposed);
+        EXPECT_EQ(r.status, proposed.isEmpty() ? Status::NotAmended : Status::Amended)
+            << r.comment.toStdString();
+        EXPECT_EQ(r.proposedValue(QString::fromLatin1(c.term)), proposed);
+    }
+}
+
+TEST(BdqAmendments, CoordinatesFromVerbatimNeedBothAxesWithoutDoubt) {
+    const Response dms = run("AMENDMENT_COORDINATES_FROM_VERBATIM",
+                             {{"dwc:verbatimCoordinates", "59°55'12\"N 10°45'E"}});
+    EXPECT_EQ(dms.status, Status::FilledIn);
+    EXPECT_EQ(dms.proposedValue(u"dwc:decimalLatitude"), "59.92");
+    EXPECT_EQ(dms.proposedValue(u"dwc:decimalLongitude"), "10.75");
+    // Two latitudes, minutes of 60 and a zone's UTM are not coordinates in degrees.
+    for (const char* text : {"59N 60N", "59 60' N 10 E", "32V 597000 6643000"})
+        EXPECT_EQ(
+            run("AMENDMENT_COORDINATES_FROM_VERBATIM", {{"dwc:verbatimCoordinates", text}}).status,
+            Status::NotAmended)
+            << text;
 }
 
 }  // namespace

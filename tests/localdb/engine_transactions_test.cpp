@@ -181,7 +181,7 @@ TEST_F(TransactionTest, FlowErrorRecordsSurviveTheRollbackThatFollows) {
     const ResultSet log =
         other.select(u"select * from KORVI_DARWIN_CORE_IMPORT.V_ECHO_ERROR_LOG t");
     EXPECT_EQ(log.columns, (QStringList{u"CATALOGNUMBER"_qs, u"FIELD_NAME"_qs, u"INPUT_VALUE"_qs,
-                                        u"ERROR_MESSAGE"_qs}));
+                                        u"ERROR_MESSAGE"_qs, u"SUGGESTED_VALUE"_qs}));
     ASSERT_EQ(log.rows.size(), 1u);
     EXPECT_EQ(log.rows[0][0].toLongLong(), 5);
     EXPECT_EQ(log.rows[0][1].toString(), QStringLiteral("year"));

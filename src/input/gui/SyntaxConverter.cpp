@@ -125,7 +125,20 @@ TSyntax_Converter::TSyntax_Converter(QWidget* parent) : QDialog(parent) {
     chkbHideEmptyColumns->setObjectName(QStringLiteral("chkbHideEmptyColumns"));
     chkbHideEmptyColumns->setChecked(true);
     chkbHideEmptyColumns->installEventFilter(this);
-    layout->addWidget(chkbHideEmptyColumns);
+    // The check box and, beside it, the encoding of delimited text files.
+    auto* options = new QHBoxLayout;
+    options->addWidget(chkbHideEmptyColumns);
+    options->addStretch(1);
+    auto* encodingLabel = new QLabel(QStringLiteral("Text file encoding "), this);
+    options->addWidget(encodingLabel);
+    cmbEncoding = new QComboBox(this);
+    cmbEncoding->setObjectName(QStringLiteral("cmbEncoding"));
+    for (const TextEncoding e : {TextEncoding::Automatic, TextEncoding::Utf8, TextEncoding::Utf16,
+                                 TextEncoding::Windows1252})
+        cmbEncoding->addItem(encodingName(e), int(e));
+    encodingLabel->setBuddy(cmbEncoding);
+    options->addWidget(cmbEncoding);
+    layout->addLayout(options);
 
     auto* numbers = new QHBoxLayout;
     auto* numbersLabel = new QLabel(QStringLiteral("Numbers in text cells use:"), this);
@@ -271,6 +284,10 @@ std::optional<QChar> TSyntax_Converter::chosenSeparator() const {
     return separator;
 }
 
+TextEncoding TSyntax_Converter::chosenEncoding() const {
+    return TextEncoding(cmbEncoding->currentData().toInt());
+}
+
 void TSyntax_Converter::setPleaseWaitVisible(bool visible) {
     if (visible) pnlPleaseWait->raise();
     pnlPleaseWait->setVisible(visible);
@@ -296,10 +313,13 @@ void TSyntax_Converter::bbtnOpenOtherFilesClick() {
     setPleaseWaitVisible(true);
     try {
         // The source box is read as it stands, blanks included.
-        if (ReadDelimitedFile(frmmain->inputTable(), edtSourceFile->text(), *separator) ==
-            DelimitedResult::Loaded) {
+        DecodedAs decoded;
+        if (ReadDelimitedFile(frmmain->inputTable(), edtSourceFile->text(), *separator,
+                              chosenEncoding(), &decoded) == DelimitedResult::Loaded) {
             frmmain->stgReadControlsFile->setVisible(true);
             frmmain->enableLoadedCommands();
+            // Panel 6 says what the text was read as (Automatic's choice most of all).
+            frmmain->setStatusPanel(6, decodedNote(decoded));
         }
         // Also when the file could not be opened: the dialog closes.
         accept();

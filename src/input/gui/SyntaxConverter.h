@@ -4,7 +4,10 @@
 #include <functional>
 #include <optional>
 
+#include "input/DelimitedReader.h"
+
 class QCheckBox;
+class QComboBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -49,6 +52,9 @@ public:
     // box is empty.
     std::optional<QChar> chosenSeparator() const;
 
+    // The encoding chosen for delimited text files (Automatic at start).
+    TextEncoding chosenEncoding() const;
+
     bool FileSelected() const { return fileSelected_; }
 
     QLabel* pnlTitle = nullptr;
@@ -68,6 +74,7 @@ public:
     // settings; the check, the staging and the flow read numbers in text that way).
     QRadioButton* rbtNumbersRegional = nullptr;
     QRadioButton* rbtNumbersPoint = nullptr;
+    QComboBox* cmbEncoding = nullptr;
     QLineEdit* edtSourceFile = nullptr;
     QPushButton* bbtnBrowse = nullptr;
     QPushButton* bbtnOpenXLSFiles = nullptr;

@@ -17,6 +17,9 @@ constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text
 constexpr std::string_view kCalcExtNs =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 
+// The scanner's ids of the namespaces the reader tells apart.
+enum Namespace : int { kOffice, kTable, kText };
+
 QString q(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
@@ -151,7 +154,8 @@ private:
     void scan(int sheet) {
         ZipPackage::Stream stream(*zip_, "content.xml", ZipPackage::Inflate::Ahead);
         XmlScanner x([&stream](char* b, std::size_t n) { return stream.read(b, n); }, fileName_,
-                     QStringLiteral("content.xml"));
+                     QStringLiteral("content.xml"),
+                     {{kOfficeNs, kOffice}, {kTableNs, kTable}, {kTextNs, kText}});
         std::string office = "office:", table = "table:", text = "text:", calcext = "calcext:";
         bool root = true;
         int tableIndex = 0, tableDepth = 0;
@@ -293,6 +297,10 @@ private:
             value.text.clear();
         };
 
+        // The current tag is that element.
+        auto is = [&](int ns, std::string_view local) {
+            return x.nameSpace() == ns && x.name() == local;
+        };
         for (;;) {
             const auto t = x.next();
             if (t == XmlScanner::Token::Eof) break;
@@ -315,9 +323,8 @@ private:
                     if (sheet == 0 && !x.skipToStartTag(table + "table")) break;
                     continue;
                 }
-                const std::string_view n = x.name();
                 if (sheet == 0) {
-                    if (n == "table") {
+                    if (is(kTable, "table")) {
                         std::string_view name;
                         std::u16string decoded;
                         if (attr(table, "name", name)) x.decode(name, false, decoded);
@@ -327,7 +334,7 @@ private:
                     if (!x.skipToStartTag(table + "table")) break;
                     continue;
                 }
-                if (n == "table" && tableDepth == 0) {
+                if (is(kTable, "table") && tableDepth == 0) {
                     ++tableIndex;
                     if (x.selfClosing()) continue;
                     tableDepth = 1;
@@ -346,62 +353,62 @@ private:
                     continue;
                 }
                 if (!active) {
-                    if (n == "table" && !x.selfClosing()) ++tableDepth;
+                    if (is(kTable, "table") && !x.selfClosing()) ++tableDepth;
                     continue;
                 }
-                if (n == "table" && !x.selfClosing()) {
+                if (is(kTable, "table") && !x.selfClosing()) {
                     ++tableDepth;
-                } else if (n == "table-row") {
+                } else if (is(kTable, "table-row")) {
                     rowRepeat = int(std::min<long long>(count(table, "number-rows-repeated"),
                                                         kOoxmlMaxRows + 1));
                     col = 0;
                     rowCells.clear();
                     if (x.selfClosing()) row += rowRepeat;
-                } else if (n == "table-cell" || n == "covered-table-cell") {
+                } else if (is(kTable, "table-cell") || is(kTable, "covered-table-cell")) {
                     startCell();
                     if (x.selfClosing())
                         endCell();
                     else
                         inCell = true;
-                } else if (inCell && n == "annotation") {
+                } else if (inCell && is(kOffice, "annotation")) {
                     if (!x.selfClosing()) ++annotationDepth;
                 } else if (inCell && annotationDepth == 0) {
-                    if (n == "p") {
+                    if (is(kText, "p")) {
                         if (paragraphs >= 0) {
                             if (paragraphs > 0) value.text.push_back(u'\n');
                             ++paragraphs;
                         }
                         if (!x.selfClosing()) ++pDepth;
                     } else if (pDepth > 0 && paragraphs >= 0) {
-                        if (n == "s") {
+                        if (is(kText, "s")) {
                             long long c = count(text, "c");
                             if (c > SheetBlock::kMaxTextLength)
                                 x.fail(QStringLiteral("a run of spaces is too long"));
                             value.text.append(std::size_t(c), u' ');
-                        } else if (n == "tab") {
+                        } else if (is(kText, "tab")) {
                             value.text.push_back(u'\t');
-                        } else if (n == "line-break") {
+                        } else if (is(kText, "line-break")) {
                             value.text.push_back(u'\n');
                         }
                     }
                 }
             } else if (t == XmlScanner::Token::End) {
-                const std::string_view n = x.name();
                 if (tableDepth == 0) continue;
-                if (n == "table") {
+                if (is(kTable, "table")) {
                     if (--tableDepth == 0 && active) break;
                     continue;
                 }
                 if (!active) continue;
-                if (n == "annotation" && annotationDepth > 0) {
+                if (is(kOffice, "annotation") && annotationDepth > 0) {
                     --annotationDepth;
-                } else if (n == "p" && annotationDepth == 0 && pDepth > 0) {
+                } else if (is(kText, "p") && annotationDepth == 0 && pDepth > 0) {
                     --pDepth;
-                } else if ((n == "table-cell" || n == "covered-table-cell") && inCell) {
+                } else if ((is(kTable, "table-cell") || is(kTable, "covered-table-cell")) &&
+                           inCell) {
                     inCell = false;
                     pDepth = annotationDepth = 0;
                     endCell();
-                } else if (n == "table-row") {
+                } else if (is(kTable, "table-row")) {
                     if (!rowCells.empty()) {
                         if (std::int64_t(row) + rowRepeat > kOoxmlMaxRows)
                             x.fail(QStringLiteral("a value lies beyond row %1, outside the sheet")

@@ -19,6 +19,30 @@ QString q(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+// SpreadsheetML's namespaces, transitional and strict; the element names of other vocabularies
+// in the same parts (extension lists, markup compatibility) may repeat its local names.
+constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kStrictMainNs = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+constexpr std::string_view kRelationshipNs =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kStrictRelationshipNs =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships";
+constexpr std::string_view kPackageRelationshipNs =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+
+// The scanner's id of SpreadsheetML's namespace.
+constexpr int kMain = 0;
+
+bool isMain(const XmlName& name, std::string_view local) {
+    return name.local == local && (name.ns == kMainNs || name.ns == kStrictMainNs);
+}
+
+// The r:id attribute that names a relationship.
+const char* relationshipId(const char** attrs) {
+    const char* id = xmlAttribute(attrs, kRelationshipNs, "id");
+    return id ? id : xmlAttribute(attrs, kStrictRelationshipNs, "id");
+}
+
 // The folder of a part ("xl/workbook.xml" -> "xl/").
 std::string folderOf(const std::string& part) {
     const auto slash = part.rfind('/');
@@ -209,12 +233,12 @@ private:
         std::map<std::string, Relationship> out;
         if (!zip_->has(relsPart)) return out;
         XmlHandler h;
-        h.start = [&](std::string_view name, const char** attrs) {
-            if (name != "Relationship") return;
-            const char* id = xmlAttribute(attrs, "Id");
-            const char* type = xmlAttribute(attrs, "Type");
-            const char* target = xmlAttribute(attrs, "Target");
-            const char* mode = xmlAttribute(attrs, "TargetMode");
+        h.start = [&](const XmlName& name, const char** attrs) {
+            if (!name.is(kPackageRelationshipNs, "Relationship")) return;
+            const char* id = xmlAttribute(attrs, {}, "Id");
+            const char* type = xmlAttribute(attrs, {}, "Type");
+            const char* target = xmlAttribute(attrs, {}, "Target");
+            const char* mode = xmlAttribute(attrs, {}, "TargetMode");
             if (!id || !type || !target || (mode && std::string_view(mode) == "External")) return;
             out[id] = {type, resolveTarget(folder, target)};
         };
@@ -241,15 +265,15 @@ private:
         }
         XmlHandler h;
         bool inSheets = false;
-        h.start = [&](std::string_view name, const char** attrs) {
-            if (name == "workbookPr") {
-                const char* d = xmlAttribute(attrs, "date1904");
+        h.start = [&](const XmlName& name, const char** attrs) {
+            if (isMain(name, "workbookPr")) {
+                const char* d = xmlAttribute(attrs, {}, "date1904");
                 date1904_ = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
-            } else if (name == "sheets") {
+            } else if (isMain(name, "sheets")) {
                 inSheets = true;
-            } else if (name == "sheet" && inSheets) {
-                const char* sheetName = xmlAttribute(attrs, "name");
-                const char* rid = xmlAttribute(attrs, "id");
+            } else if (isMain(name, "sheet") && inSheets) {
+                const char* sheetName = xmlAttribute(attrs, {}, "name");
+                const char* rid = relationshipId(attrs);
                 if (!sheetName || !rid)
                     fail(fileName_, QStringLiteral("part %1").arg(q(workbookPart)),
                          QStringLiteral("a sheet has no name or relationship"));
@@ -263,8 +287,8 @@ private:
                     sheets_.push_back({QString::fromUtf8(sheetName), rel->second.target});
             }
         };
-        h.end = [&](std::string_view name) {
-            if (name == "sheets") inSheets = false;
+        h.end = [&](const XmlName& name) {
+            if (isMain(name, "sheets")) inSheets = false;
         };
         parseXml(zip_->read(workbookPart), fileName_, q(workbookPart), h);
         if (sheets_.empty()) failFile(fileName_, QStringLiteral("the workbook has no worksheet"));
@@ -275,33 +299,37 @@ private:
         stylesLoaded_ = true;
         if (stylesPart_.empty() || !zip_->has(stylesPart_)) return;
         std::map<long long, bool> custom;
-        bool inCellXfs = false;
+        bool inCellXfs = false, inNumFmts = false;
         XmlHandler h;
-        h.start = [&](std::string_view name, const char** attrs) {
-            if (name == "numFmt") {
-                const char* id = xmlAttribute(attrs, "numFmtId");
-                const char* code = xmlAttribute(attrs, "formatCode");
+        h.start = [&](const XmlName& name, const char** attrs) {
+            // Only the workbook's number formats: differential formats (dxf) carry their own.
+            if (isMain(name, "numFmt") && inNumFmts) {
+                const char* id = xmlAttribute(attrs, {}, "numFmtId");
+                const char* code = xmlAttribute(attrs, {}, "formatCode");
                 long long v;
                 if (id && code && parseInt(id, v)) custom[v] = isDateFormatCode(code);
-            } else if (name == "cellXfs") {
+            } else if (isMain(name, "numFmts")) {
+                inNumFmts = true;
+            } else if (isMain(name, "cellXfs")) {
                 inCellXfs = true;
-            } else if (name == "xf" && inCellXfs) {
-                const char* id = xmlAttribute(attrs, "numFmtId");
+            } else if (isMain(name, "xf") && inCellXfs) {
+                const char* id = xmlAttribute(attrs, {}, "numFmtId");
                 long long v = 0;
                 if (id) parseInt(id, v);
                 const auto c = custom.find(v);
                 xfIsDate_.push_back(c != custom.end() ? c->second : isBuiltInDateFormat(int(v)));
             }
         };
-        h.end = [&](std::string_view name) {
-            if (name == "cellXfs") inCellXfs = false;
+        h.end = [&](const XmlName& name) {
+            if (isMain(name, "cellXfs")) inCellXfs = false;
+            if (isMain(name, "numFmts")) inNumFmts = false;
         };
         parseXml(zip_->read(stylesPart_), fileName_, q(stylesPart_), h);
     }
 
     XmlScanner scanner(ZipPackage::Stream& stream, const std::string& part) {
         return XmlScanner([&stream](char* b, std::size_t n) { return stream.read(b, n); },
-                          fileName_, q(part));
+                          fileName_, q(part), {{kMainNs, kMain}, {kStrictMainNs, kMain}});
     }
 
     void readSharedStrings(SheetBlock& block, std::vector<SheetBlock::TextRef>& refs) {
@@ -315,7 +343,7 @@ private:
             const auto t = x.next();
             if (t == XmlScanner::Token::Eof) break;
             if (t == XmlScanner::Token::Start) {
-                const auto n = x.name();
+                const auto n = x.nameSpace() == kMain ? x.name() : std::string_view();
                 if (n == "si") {
                     if (x.selfClosing()) {
                         refs.push_back(block.addText(u""));
@@ -330,12 +358,12 @@ private:
                 } else if (n == "sst") {
                     std::string_view count;
                     long long c;
-                    if (x.attribute("uniqueCount", count) && parseInt(count, c) && c > 0)
+                    if (x.qualifiedAttribute("uniqueCount", count) && parseInt(count, c) && c > 0)
                         refs.reserve(std::size_t(
                             std::min<long long>(c, std::int64_t(stream.declaredSize() / 8 + 1))));
                 }
             } else if (t == XmlScanner::Token::End) {
-                const auto n = x.name();
+                const auto n = x.nameSpace() == kMain ? x.name() : std::string_view();
                 if (n == "t")
                     --depthT;
                 else if (n == "rPh")
@@ -492,7 +520,8 @@ private:
                     x.decodeText(text);
                 continue;
             }
-            const std::string_view n = x.name();
+            // Elements of other vocabularies (extensions) have no name here.
+            const std::string_view n = x.nameSpace() == kMain ? x.name() : std::string_view();
             if (t == XmlScanner::Token::Start) {
                 if (!inData) {
                     if (n == "sheetData") {
@@ -500,7 +529,7 @@ private:
                         if (x.selfClosing()) done = true;
                     } else if (n == "dimension") {
                         std::string_view ref;
-                        if (x.attribute("ref", ref)) {
+                        if (x.qualifiedAttribute("ref", ref)) {
                             const auto colon = ref.find(':');
                             int r2, c2;
                             const std::string_view last =
@@ -592,7 +621,7 @@ private:
                 } else if (n == "row") {
                     std::string_view attr;
                     long long r;
-                    if (x.attribute("r", attr) && parseInt(attr, r)) {
+                    if (x.qualifiedAttribute("r", attr) && parseInt(attr, r)) {
                         if (r < 1 || r > kOoxmlMaxRows)
                             fail(fileName_, sheetWhere,
                                  QStringLiteral("the row number %1 is outside the sheet").arg(r));

@@ -125,6 +125,12 @@ void SheetBlock::setBoolean(int row, int col, bool value) {
 
 void SheetBlock::setDate(int row, int col, double serial) {
     if (!inside(row, col)) return;
+    // A serial no calendar day of the years 1 to 9999 has (or no number at all) names no date:
+    // the value stays a number, whatever its cell's format says.
+    if (!(serial >= kFirstDateSerial && serial < kLastDateSerial + 1)) {
+        setNumber(row, col, serial);
+        return;
+    }
     kinds_[at(row, col)] = Kind::Date;
     slots_[at(row, col)] = fromDouble(serial);
 }

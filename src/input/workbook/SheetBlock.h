@@ -52,8 +52,12 @@ public:
     void setNumber(int row, int col, double value);
     void setBoolean(int row, int col, bool value);
     // `serial` counts days from 1899-12-30 (the 1900 date system after Excel's leap-year bug);
-    // readers of 1904-system workbooks add 1462 first.
+    // readers of 1904-system workbooks add 1462 first. A serial outside 0001-01-01 to 9999-12-31
+    // (or not a number) is stored as a Number.
     void setDate(int row, int col, double serial);
+    // The serials of 0001-01-01 and 9999-12-31.
+    static constexpr double kFirstDateSerial = -693593;
+    static constexpr double kLastDateSerial = 2958465;
 
     std::size_t bytes() const;
 

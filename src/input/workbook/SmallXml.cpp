@@ -11,12 +11,11 @@
 namespace korvi::wb {
 namespace {
 
-std::string_view localPart(const char* name) {
-    // Names arrive as "uri|local" from the namespace-aware parser.
+XmlName split(const char* name) {
+    // Names arrive as "uri|local" from the namespace-aware parser, names in no namespace bare.
     const char* bar = std::strrchr(name, '|');
-    std::string_view n = bar ? std::string_view(bar + 1) : std::string_view(name);
-    const auto colon = n.find(':');
-    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+    if (!bar) return {std::string_view(), std::string_view(name)};
+    return {std::string_view(name, std::size_t(bar - name)), std::string_view(bar + 1)};
 }
 
 struct Context {
@@ -34,7 +33,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
     auto* c = static_cast<Context*>(data);
     if (c->error || !c->handler->start) return;
     try {
-        c->handler->start(localPart(name), attrs);
+        c->handler->start(split(name), attrs);
     } catch (...) {
         c->error = std::current_exception();
         stopFor(c);
@@ -45,7 +44,7 @@ void XMLCALL onEnd(void* data, const XML_Char* name) {
     auto* c = static_cast<Context*>(data);
     if (c->error || !c->handler->end) return;
     try {
-        c->handler->end(localPart(name));
+        c->handler->end(split(name));
     } catch (...) {
         c->error = std::current_exception();
         stopFor(c);
@@ -78,9 +77,9 @@ void XMLCALL onEntity(void* data, const XML_Char*, int, const XML_Char*, int, co
 
 }  // namespace
 
-const char* xmlAttribute(const char** attrs, std::string_view localName) {
+const char* xmlAttribute(const char** attrs, std::string_view ns, std::string_view localName) {
     for (const char** a = attrs; a && *a; a += 2) {
-        if (localPart(a[0]) == localName) return a[1];
+        if (split(a[0]).is(ns, localName)) return a[1];
     }
     return nullptr;
 }

@@ -7,15 +7,26 @@
 
 namespace korvi::wb {
 
-// Events of an expat parse, with names reduced to their local part.
+// An element's or attribute's name: its namespace URI (empty for none) and its local part.
+struct XmlName {
+    std::string_view ns;
+    std::string_view local;
+    bool is(std::string_view uri, std::string_view localName) const {
+        return local == localName && ns == uri;
+    }
+};
+
+// Events of an expat parse, with names resolved through the namespace declarations in scope:
+// an element of another vocabulary that shares a local name is told apart by its namespace.
 struct XmlHandler {
-    std::function<void(std::string_view name, const char** attrs)> start;
-    std::function<void(std::string_view name)> end;
+    std::function<void(const XmlName& name, const char** attrs)> start;
+    std::function<void(const XmlName& name)> end;
     std::function<void(std::string_view text)> text;
 };
 
-// The value of the attribute with that local name in expat's attribute list, or nullptr.
-const char* xmlAttribute(const char** attrs, std::string_view localName);
+// The value of the attribute with that namespace (empty for an unprefixed attribute) and local
+// name in expat's attribute list, or nullptr.
+const char* xmlAttribute(const char** attrs, std::string_view ns, std::string_view localName);
 
 // Parses a document with expat, refusing document type and entity declarations. `source`
 // fills a buffer and returns the bytes read (0 at the end). A handler may throw to stop.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -43,7 +44,16 @@ public:
 };
 
 // Opens a workbook, choosing the reader by the file's content (OOXML .xlsx/.xlsm, ODF .ods,
-// legacy .xls), not by its name.
+// legacy .xls), not by its name. A file that is none of them is refused as not a workbook, and
+// older Excel formats (2.x to 4.0, 5.0/95) by their name.
 std::unique_ptr<Workbook> openWorkbook(const QString& fileName);
+
+// Whether the file is to be read as a workbook rather than as delimited text: its name ends in a
+// workbook format's extension (.xlsx, .xlsm, .xls, .ods, ...), or it begins as a zip package, a
+// compound file or an Excel 2.x-4.0 workbook does.
+bool isWorkbookFile(const QString& fileName);
+// Whether a file's first bytes are those of a zip package, a compound file or an Excel 2.x-4.0
+// workbook.
+bool beginsAsWorkbook(QByteArrayView head);
 
 }  // namespace korvi

@@ -75,7 +75,10 @@ public:
     void chars(std::size_t count, bool high, std::u16string& out) {
         while (count > 0) {
             if (pos_ >= parts_[seg_].size) {
-                next();
+                // The characters go on in the next record that holds anything, after its own
+                // option byte; an empty CONTINUE record holds not even that.
+                do next();
+                while (parts_[seg_].size == 0);
                 high = parts_[seg_].body[pos_++] & 0x01;
             }
             const RecordView& r = parts_[seg_];

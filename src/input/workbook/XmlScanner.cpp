@@ -33,10 +33,11 @@ bool endsName(char ch) {
     return kNameStop[static_cast<unsigned char>(ch)];
 }
 
-std::string_view localPart(std::string_view qname) {
+// Splits "prefix:local" at its colon; no colon: no prefix.
+std::pair<std::string_view, std::string_view> splitName(std::string_view qname) {
     for (std::size_t i = 0; i < qname.size(); ++i)
-        if (qname[i] == ':') return qname.substr(i + 1);
-    return qname;
+        if (qname[i] == ':') return {qname.substr(0, i), qname.substr(i + 1)};
+    return {std::string_view(), qname};
 }
 
 void appendCodePoint(char32_t cp, std::u16string& out) {
@@ -107,8 +108,10 @@ bool appendUtf8(std::string_view bytes, std::u16string& out) {
     return true;
 }
 
-XmlScanner::XmlScanner(Source source, QString fileName, QString part)
-    : source_(std::move(source)),
+XmlScanner::XmlScanner(Source source, QString fileName, QString part,
+                       std::vector<KnownNamespace> known)
+    : known_(std::move(known)),
+      source_(std::move(source)),
       fileName_(std::move(fileName)),
       part_(std::move(part)),
       buf_(kChunk) {}
@@ -246,8 +249,10 @@ XmlScanner::Token XmlScanner::tag() {
         const std::size_t q = std::size_t(gt - b);
         std::size_t e = p + 1;
         while (e < q && !isSpace(b[e])) ++e;
-        name_ = localPart(std::string_view(b + p + 1, e - p - 1));
+        const auto [prefix, local] = splitName(std::string_view(b + p + 1, e - p - 1));
+        name_ = local;
         pos_ = q + 1;
+        endScope(prefix);
         return Token::End;
     }
     // The name, then each attribute (its value found with memchr), up to '>' or '/>'.
@@ -289,20 +294,77 @@ XmlScanner::Token XmlScanner::tag() {
                             std::string_view(b + i + 1, valueEnd - i - 1));
         i = valueEnd + 1;
     }
-    name_ = localPart(qname);
+    const auto [prefix, local] = splitName(qname);
+    name_ = local;
     pos_ = i + 1;
     sawRoot_ = true;
+    startScope(prefix);
     return Token::Start;
 }
 
-bool XmlScanner::attribute(std::string_view localName, std::string_view& value) const {
-    for (const auto& [qname, v] : attrs_) {
-        if (localPart(qname) == localName && qname.substr(0, 6) != "xmlns:") {
-            value = v;
-            return true;
+int XmlScanner::idOf(std::string_view uri) const {
+    for (const KnownNamespace& k : known_)
+        if (k.uri == uri) return k.id;
+    return kOtherNamespace;
+}
+
+void XmlScanner::startScope(std::string_view prefix) {
+    if (popPending_) popBindings();
+    const int level = depth_ + 1;
+    for (const auto& [qname, value] : attrs_) {
+        if (qname.size() < 5 || qname[0] != 'x' || qname.substr(0, 5) != "xmlns") continue;
+        if (qname.size() > 5 && qname[5] != ':') continue;
+        const std::string_view bound = qname.size() > 5 ? qname.substr(6) : std::string_view();
+        if (qname.size() > 5 && bound.empty()) fail(QStringLiteral("a namespace prefix is empty"));
+        const int id = idOf(value);
+        bindings_.push_back({std::string(bound), id, level});
+        if (bound.empty()) defaultNs_ = id;
+        cache_.clear();
+    }
+    nameNs_ = resolve(prefix);
+    if (!selfClosing_) depth_ = level;
+    notePop();
+}
+
+void XmlScanner::endScope(std::string_view prefix) {
+    if (popPending_) popBindings();
+    nameNs_ = resolve(prefix);
+    if (depth_ > 0) --depth_;
+    notePop();
+}
+
+void XmlScanner::popBindings() {
+    while (!bindings_.empty() && bindings_.back().level > depth_) bindings_.pop_back();
+    defaultNs_ = kOtherNamespace;
+    for (auto b = bindings_.rbegin(); b != bindings_.rend(); ++b) {
+        if (b->prefix.empty()) {
+            defaultNs_ = b->id;
+            break;
         }
     }
-    return false;
+    cache_.clear();
+    popPending_ = false;
+}
+
+int XmlScanner::resolve(std::string_view prefix) {
+    if (prefix.empty()) return defaultNs_;
+    for (const Resolved& r : cache_)
+        if (r.prefix == prefix) return r.id;
+    int id = kOtherNamespace;
+    bool found = prefix == "xml";
+    for (auto b = bindings_.rbegin(); b != bindings_.rend() && !found; ++b) {
+        if (b->prefix == prefix) {
+            id = b->id;
+            found = true;
+        }
+    }
+    if (!found)
+        fail(QStringLiteral("the namespace prefix \"%1\" is not declared")
+                 .arg(QString::fromUtf8(prefix.data(), qsizetype(prefix.size()))));
+    // Documents use a handful of prefixes over and over: remember the last few.
+    if (cache_.size() >= 4) cache_.erase(cache_.begin());
+    cache_.push_back({std::string(prefix), id});
+    return id;
 }
 
 bool XmlScanner::qualifiedAttribute(std::string_view qname, std::string_view& value) const {

@@ -18,22 +18,33 @@ bool appendUtf8(std::string_view bytes, std::u16string& out);
 // content): start tags with their raw attributes, end tags and text, in document order. It
 // reads its part piece by piece, so memory stays flat whatever the part's size. It refuses a
 // document type declaration (and so every entity declaration) and any entity other than the five
-// predefined ones and character references. Element and attribute names are matched by their
-// local part (prefix dropped). Every failure is a WorkbookError naming file, part and byte offset.
+// predefined ones and character references. An element is known by its namespace and local name:
+// the scanner follows the namespace declarations in scope and gives the namespace as the id the
+// caller chose for its URI (several URIs may share one id), so that an element of another
+// vocabulary with the same local name is never taken for one of the caller's. Every failure is a
+// WorkbookError naming file, part and byte offset.
 class XmlScanner {
 public:
     using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
     enum class Token { Start, End, Text, Eof };
+    // A namespace the caller tells apart, and the id nameSpace() gives for it.
+    struct KnownNamespace {
+        std::string_view uri;
+        int id;
+    };
+    static constexpr int kOtherNamespace = -1;
 
-    XmlScanner(Source source, QString fileName, QString part);
+    XmlScanner(Source source, QString fileName, QString part,
+               std::vector<KnownNamespace> known = {});
 
     Token next();
     // The current start or end tag's local name.
     std::string_view name() const { return name_; }
+    // The id of the current start or end tag's namespace, kOtherNamespace for a namespace not in
+    // the known list and for no namespace. A prefix that no declaration in scope binds fails.
+    int nameSpace() const { return nameNs_; }
     // A start tag written as <name .../>: no End token follows for it.
     bool selfClosing() const { return selfClosing_; }
-    // The raw (undecoded) value of the current start tag's attribute with that local name.
-    bool attribute(std::string_view localName, std::string_view& value) const;
     // Calls f(qualifiedName, rawValue) for each attribute of the current start tag.
     template <typename F>
     void forEachAttribute(F f) const;
@@ -62,11 +73,14 @@ public:
         const std::size_t stop = std::size_t(lt - b);
         if (end_ - stop < close.size() || std::memcmp(lt, close.data(), close.size()) != 0)
             return false;
+        if (popPending_) popBindings();
         text_ = std::string_view(b + start, stop - start);
         cdata_ = false;
         raw = text_;
         tokenStart_ = start;
         pos_ = stop + close.size();
+        depth_ += depthChange(open) + depthChange(close);
+        notePop();
         return true;
     }
 
@@ -80,6 +94,7 @@ public:
         if (i >= end_ || b[pos_] != '<' ||
             std::memcmp(b + pos_ + 1, qname.data(), qname.size()) != 0)
             return false;
+        if (popPending_) popBindings();
         attrs_.clear();
         for (;;) {
             if (i >= end_) return false;
@@ -115,11 +130,14 @@ public:
         name_ = std::string_view(b + pos_ + 1, qname.size());
         pos_ = i + 1;
         sawRoot_ = true;
+        startScope({});
         return true;
     }
 
     // Moves on, without reading the markup in between, to the next occurrence of `bytes`, so
-    // that next() starts there; false at the end of the part.
+    // that next() starts there; false at the end of the part. Declarations in the skipped markup
+    // are not seen: skip only where the elements after it take their namespaces from the
+    // elements read before it (an ODF document declares them all on its root).
     bool skipTo(std::string_view bytes);
     // Moves on, likewise, to the next start tag with exactly that qualified name.
     bool skipToStartTag(std::string_view qname);
@@ -140,6 +158,41 @@ private:
         return p < e ? static_cast<const char*>(std::memchr(p, c, std::size_t(e - p))) : nullptr;
     }
     Token tag();
+
+    // Net change of the element depth that a run of fixed markup ("<v>", "</v></c>") makes.
+    static constexpr int depthChange(std::string_view markup) {
+        int change = 0;
+        for (std::size_t i = 0; i < markup.size(); ++i)
+            if (markup[i] == '<') change += i + 1 < markup.size() && markup[i + 1] == '/' ? -1 : 1;
+        return change;
+    }
+    // Namespace bookkeeping of a start tag whose attributes are in attrs_ and whose name (with
+    // prefix `prefix`) is in name_: binds its declarations, resolves its name, opens its scope.
+    void startScope(std::string_view prefix);
+    // Resolves the end tag's prefix and closes the element's scope.
+    void endScope(std::string_view prefix);
+    int resolve(std::string_view prefix);
+    void notePop() { popPending_ = !bindings_.empty() && bindings_.back().level > depth_; }
+    void popBindings();
+    int idOf(std::string_view uri) const;
+
+    struct Binding {
+        std::string prefix;  // empty: the default namespace
+        int id;
+        int level;  // depth of the element that declared it
+    };
+    std::vector<KnownNamespace> known_;
+    std::vector<Binding> bindings_;
+    int depth_ = 0;
+    int defaultNs_ = kOtherNamespace;
+    int nameNs_ = kOtherNamespace;
+    bool popPending_ = false;
+    // The last prefixes resolved while the bindings stayed the same.
+    struct Resolved {
+        std::string prefix;
+        int id;
+    };
+    std::vector<Resolved> cache_;
 
     Source source_;
     QString fileName_;

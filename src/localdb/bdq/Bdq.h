@@ -14,21 +14,36 @@
 namespace korvi::bdq {
 
 class Vocabularies;
+class Borders;
 struct DateInterval;
 
 // Response.status of a test, with the BDQ names given by statusName().
-enum class Status { RunHasResult, InternalPrerequisitesNotMet, ExternalPrerequisitesNotMet };
+enum class Status {
+    RunHasResult,
+    InternalPrerequisitesNotMet,
+    ExternalPrerequisitesNotMet,
+    // Amendments: values proposed for terms that hold a value, for empty terms, or none.
+    Amended,
+    FilledIn,
+    NotAmended,
+};
 QString statusName(Status status);
 
 // The BDQ response of one test on one record. result is COMPLIANT / NOT_COMPLIANT for a
 // validation, POTENTIAL_ISSUE / NOT_ISSUE for an issue, a number for a measure, and empty
-// where the test gives none (NOT_REPORTED for a measure that could not run).
+// where the test gives none (NOT_REPORTED for a measure that could not run). An amendment
+// (status AMENDED or FILLED_IN) proposes values for terms: `proposed`, and as its result the
+// same pairs as a JSON object ({"dwc:month":"4"}).
 struct Response {
     Status status = Status::RunHasResult;
     QString result;
     QString comment;
+    QList<std::pair<QString, QString>> proposed;
 
     bool isNotCompliant() const { return result == QLatin1String("NOT_COMPLIANT"); }
+    bool proposes() const { return status == Status::Amended || status == Status::FilledIn; }
+    // The value proposed for the term, or a null string.
+    QString proposedValue(QStringView term) const;
 };
 
 // The terms of one record, by their qualified names ("dwc:eventDate", "dc:type",
@@ -55,14 +70,16 @@ private:
 // A parameter that is not given takes the test's default.
 using Parameters = QHash<QString, QString>;
 
-// What a test may consult besides the record: the shipped vocabularies and the current day
-// (for the defaults "{current day}" and "{current year}").
+// What a test may consult besides the record: the shipped vocabularies, the shipped country and
+// land borders (tests that need them answer EXTERNAL_PREREQUISITES_NOT_MET without), and the
+// current day (for the defaults "{current day}" and "{current year}").
 struct Context {
     const Vocabularies* vocabularies = nullptr;
+    const Borders* borders = nullptr;
     QDate today;
 };
 
-enum class TestType { Validation, Issue, Measure };
+enum class TestType { Validation, Issue, Measure, Amendment };
 
 struct ParameterDefinition {
     QString name;
@@ -106,6 +123,10 @@ struct TestDefinition {
         return body(record, values, context);
     }
 };
+
+// Adds the amendments (Amendments.cpp) and the tests on the shipped borders (SpatialTests.cpp).
+void addAmendments(QList<TestDefinition>& tests);
+void addSpatialTests(QList<TestDefinition>& tests);
 
 // Every implemented test, in a fixed order.
 const QList<TestDefinition>& allTests();

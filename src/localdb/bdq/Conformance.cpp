@@ -1,6 +1,8 @@
 #include "localdb/bdq/Conformance.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
 #include "core/Error.h"
@@ -23,6 +25,15 @@ int column(const QStringList& header, const QString& name, const QString& path) 
     const int i = header.indexOf(name);
     if (i < 0) throw Error(QStringLiteral("%1 has no column %2").arg(path, name));
     return i;
+}
+
+// An amendment's result is a JSON object of proposed values: the same pairs in any order agree.
+bool sameResult(const QString& got, const QString& expected) {
+    if (got == expected) return true;
+    if (!expected.startsWith(u'{') || !got.startsWith(u'{')) return false;
+    const QJsonDocument a = QJsonDocument::fromJson(got.toUtf8());
+    const QJsonDocument b = QJsonDocument::fromJson(expected.toUtf8());
+    return a.isObject() && b.isObject() && a.object() == b.object();
 }
 
 }  // namespace
@@ -72,7 +83,9 @@ ConformanceReport runConformance(const QString& path, const QHash<int, QString>&
     QSet<int> seen;
     for (const QStringList& r : records) {
         if (r.size() < header.size()) continue;
-        const QString label = trimmed(r[cLabel]);
+        // A label may end in a no-break space in the BDQ material (AMENDMENT_DATEIDENTIFIED_
+        // STANDARDIZED does): labels are names, trimmed of any white space.
+        const QString label = r[cLabel].trimmed();
         const TestDefinition* test = findTest(label);
         if (!test) {
             ++report.notImplemented[label];
@@ -92,7 +105,7 @@ ConformanceReport runConformance(const QString& path, const QHash<int, QString>&
         row.status = statusName(response.status);
         row.result = response.result;
         row.comment = response.comment;
-        row.agrees = row.status == row.expectedStatus && row.result == row.expectedResult;
+        row.agrees = row.status == row.expectedStatus && sameResult(row.result, row.expectedResult);
         row.exceptionReason = exceptions.value(row.lineNumber);
         seen.insert(row.lineNumber);
         ConformanceTally& tally = report.byLabel[test->label];

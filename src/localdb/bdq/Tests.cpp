@@ -6,6 +6,7 @@
 #include "core/Trim.h"
 #include "localdb/bdq/Bdq.h"
 #include "localdb/bdq/IsoDate.h"
+#include "localdb/bdq/Values.h"
 #include "localdb/bdq/Vocabularies.h"
 
 namespace korvi::bdq {
@@ -18,7 +19,19 @@ QString statusName(Status status) {
             return QStringLiteral("INTERNAL_PREREQUISITES_NOT_MET");
         case Status::ExternalPrerequisitesNotMet:
             return QStringLiteral("EXTERNAL_PREREQUISITES_NOT_MET");
+        case Status::Amended:
+            return QStringLiteral("AMENDED");
+        case Status::FilledIn:
+            return QStringLiteral("FILLED_IN");
+        case Status::NotAmended:
+            return QStringLiteral("NOT_AMENDED");
     }
+    return {};
+}
+
+QString Response::proposedValue(QStringView term) const {
+    for (const auto& [t, v] : proposed)
+        if (t == term) return v;
     return {};
 }
 
@@ -27,7 +40,12 @@ bool isEmptyValue(QStringView value) {
 }
 
 namespace {
-std::optional<double> number(QStringView text);
+std::optional<double> number(QStringView text) {
+    return plainNumber(text);
+}
+std::optional<qint64> integer(QStringView text) {
+    return plainInteger(text);
+}
 }  // namespace
 
 struct ParameterValues::Entry {
@@ -100,20 +118,22 @@ const QString kEarliest = QStringLiteral("bdqval:earliestValidDate");
 const QString kLatest = QStringLiteral("bdqval:latestValidDate");
 
 Response compliant(const QString& comment) {
-    return {Status::RunHasResult, kCompliant, comment};
+    return {Status::RunHasResult, kCompliant, comment, {}};
 }
 Response notCompliant(const QString& comment) {
-    return {Status::RunHasResult, kNotCompliant, comment};
+    return {Status::RunHasResult, kNotCompliant, comment, {}};
 }
 Response prerequisites(const QString& comment) {
-    return {Status::InternalPrerequisitesNotMet, QString(), comment};
+    return {Status::InternalPrerequisitesNotMet, QString(), comment, {}};
 }
 Response emptyTerm(const QString& term) {
     return prerequisites(term + QStringLiteral(" is bdqval:Empty"));
 }
 
+}  // namespace
+
 // A decimal number as written: optional sign, digits with an optional point, optional exponent.
-std::optional<double> number(QStringView text) {
+std::optional<double> plainNumber(QStringView text) {
     const QStringView t = trimmedView(text);
     const qsizetype n = t.size();
     if (n == 0 || n > 64) return std::nullopt;
@@ -147,7 +167,7 @@ std::optional<double> number(QStringView text) {
 }
 
 // An integer as written: optional sign and digits only.
-std::optional<qint64> integer(QStringView text) {
+std::optional<qint64> plainInteger(QStringView text) {
     const QStringView t = trimmedView(text);
     if (t.isEmpty() || t.size() > 18) return std::nullopt;
     qsizetype i = (t[0] == u'+' || t[0] == u'-') ? 1 : 0;
@@ -156,6 +176,42 @@ std::optional<qint64> integer(QStringView text) {
         if (t[j] < u'0' || t[j] > u'9') return std::nullopt;
     return t.toLongLong();
 }
+
+QString numberText(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(value * scale) / scale;
+    if (rounded == 0) rounded = 0;  // no "-0"
+    if (decimals <= 0) return QString::number(rounded, 'f', 0);
+    return QString::number(rounded, 'f', decimals)
+        .remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+Response notAmended(const QString& comment) {
+    return {Status::NotAmended, QString(), comment, {}};
+}
+
+Response proposal(Status status, QList<std::pair<QString, QString>> values,
+                  const QString& comment) {
+    QString json = QStringLiteral("{");
+    for (const auto& [term, value] : values) {
+        if (json.size() > 1) json += u',';
+        QString v = value;
+        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        json += QStringLiteral("\"%1\":\"%2\"").arg(term, v);
+    }
+    json += u'}';
+    return {status, json, comment, std::move(values)};
+}
+
+Response internalPrerequisites(const QString& comment) {
+    return {Status::InternalPrerequisitesNotMet, QString(), comment, {}};
+}
+
+Response externalPrerequisites(const QString& comment) {
+    return {Status::ExternalPrerequisitesNotMet, QString(), comment, {}};
+}
+
+namespace {
 
 bool isLeapYear(qint64 y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -169,8 +225,10 @@ bool sourceAuthorityAvailable(const ParameterValues& p, const QString& defaultVa
 }
 
 Response externalMissing() {
-    return {Status::ExternalPrerequisitesNotMet, QString(),
-            QStringLiteral("bdqval:sourceAuthority is not available")};
+    return {Status::ExternalPrerequisitesNotMet,
+            QString(),
+            QStringLiteral("bdqval:sourceAuthority is not available"),
+            {}};
 }
 
 TestDefinition notEmpty(const QString& label, const QString& term, QStringList aliases = {}) {
@@ -211,10 +269,14 @@ TestDefinition issueNotEmpty(const QString& label, const QString& term, QStringL
     t.actedUpon = {term};
     t.body = [term](const Record& r, const ParameterValues&, const Context&) {
         if (isEmptyValue(r.value(term)))
-            return Response{Status::RunHasResult, QStringLiteral("NOT_ISSUE"),
-                            term + QStringLiteral(" is bdqval:Empty")};
-        return Response{Status::RunHasResult, QStringLiteral("POTENTIAL_ISSUE"),
-                        term + QStringLiteral(" is bdqval:NotEmpty")};
+            return Response{Status::RunHasResult,
+                            QStringLiteral("NOT_ISSUE"),
+                            term + QStringLiteral(" is bdqval:Empty"),
+                            {}};
+        return Response{Status::RunHasResult,
+                        QStringLiteral("POTENTIAL_ISSUE"),
+                        term + QStringLiteral(" is bdqval:NotEmpty"),
+                        {}};
     };
     return t;
 }
@@ -639,8 +701,8 @@ Response polynomialConsistent(const Record& r) {
 
 Response eventDateDuration(const Record& r) {
     const QString v = r.value(QStringLiteral("dwc:eventDate"));
-    const Response missing{Status::InternalPrerequisitesNotMet, QStringLiteral("NOT_REPORTED"),
-                           QString()};
+    const Response missing{
+        Status::InternalPrerequisitesNotMet, QStringLiteral("NOT_REPORTED"), QString(), {}};
     if (isEmptyValue(v)) {
         Response m = missing;
         m.comment = QStringLiteral("dwc:eventDate is bdqval:Empty");
@@ -652,8 +714,10 @@ Response eventDateDuration(const Record& r) {
         m.comment = QStringLiteral("dwc:eventDate is not a valid ISO 8601 date");
         return m;
     }
-    return {Status::RunHasResult, QString::number(date->durationSeconds()),
-            QStringLiteral("Duration of dwc:eventDate in seconds")};
+    return {Status::RunHasResult,
+            QString::number(date->durationSeconds()),
+            QStringLiteral("Duration of dwc:eventDate in seconds"),
+            {}};
 }
 
 bool typeStatusKnown(const Vocabularies& v, const QString& value) {
@@ -928,6 +992,9 @@ QList<TestDefinition> buildTests() {
                  {}, {}, [](const Record& r, const ParameterValues&, const Context&) {
                      return polynomialConsistent(r);
                  }));
+
+    addSpatialTests(tests);
+    addAmendments(tests);
     return tests;
 }
 
@@ -939,7 +1006,9 @@ const QList<TestDefinition>& allTests() {
 }
 
 const TestDefinition* findTest(QStringView label) {
-    const QStringView wanted = trimmedView(label);
+    // Labels are names: any white space around them goes (the BDQ material has a label ending in
+    // a no-break space).
+    const QStringView wanted = label.trimmed();
     for (const TestDefinition& t : allTests()) {
         if (t.label == wanted) return &t;
         for (const QString& a : t.aliases)

@@ -1,8 +1,12 @@
 #include "localdb/bdq/ValidationCheck.h"
 
+#include <algorithm>
+
 #include "core/Trim.h"
 #include "localdb/Schema.h"
+#include "localdb/bdq/Borders.h"
 #include "localdb/bdq/FlowRegistration.h"
+#include "localdb/bdq/Values.h"
 
 namespace korvi::bdq {
 
@@ -19,6 +23,10 @@ const QList<LevelRule>& levelRules() {
         {"VALIDATION_DAY_INRANGE", Level::Field, {"day"}},
         {"VALIDATION_EVENTTEMPORAL_NOTEMPTY", Level::Field, {"eventDate"}},
         {"VALIDATION_LOCATION_NOTEMPTY", Level::Field, {"locality"}},
+        // The coordinates are judged against the country code.
+        {"VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT",
+         Level::Field,
+         {"decimalLatitude", "decimalLongitude"}},
     };
     return rules;
 }
@@ -76,6 +84,8 @@ void ValidationCheck::prepare(const localdb::FlowContext& context) {
     createValidationSchema(context.db);
     vocabularies_ = std::make_shared<const Vocabularies>(loadVocabularies(context.db));
     context_.vocabularies = vocabularies_.get();
+    // Read once per process and shared, read-only, by every check and thread.
+    context_.borders = &Borders::shipped();
     context_.today = context.today;
 
     const auto& columns = localdb::stagingColumns();
@@ -91,11 +101,16 @@ void ValidationCheck::prepare(const localdb::FlowContext& context) {
     }
 
     plan_.clear();
+    amendments_.clear();
     for (const ProfileEntry& entry : loadProfile(context.db, context.collectionId)) {
         Planned p{entry.test,
                   ParameterValues(entry.test->parameters, entry.parameters, context.today),
                   Level::Field,
                   {}};
+        if (entry.test->type == TestType::Amendment) {
+            amendments_.push_back(std::move(p));
+            continue;
+        }
         QStringList fields;
         for (const LevelRule& rule : levelRules()) {
             if (entry.test->label == QLatin1String(rule.label)) {
@@ -118,15 +133,52 @@ void ValidationCheck::prepare(const localdb::FlowContext& context) {
 void ValidationCheck::checkRow(const localdb::FlowContext& context, const localdb::FlowRow& row,
                                localdb::FlowFindings& findings) {
     const RowRecord record(*this, context, row);
+    pending_.clear();
     for (const Planned& p : plan_) {
         const Response r = p.test->run(record, p.parameters, context_);
         if (!r.isNotCompliant()) continue;
-        const QString message = QStringLiteral("%1: %2").arg(p.test->label, r.comment);
+        // For curators: what is wrong with which value first, the test's label after.
+        const QString message = QStringLiteral("%1 (%2)").arg(r.comment, p.test->label);
         if (p.level == Level::Row) {
             findings.rowError(message);
             continue;
         }
-        for (int c : p.blamed) findings.fieldError(c, row.value(c).toString(), message);
+        for (int c : p.blamed) pending_.push_back({c, message});
+    }
+    if (pending_.empty()) return;
+    suggest(record, context, row);
+    for (Pending& p : pending_) {
+        QString suggestion;
+        for (const auto& [column, value] : suggestions_)
+            if (column == p.column) suggestion = value;
+        findings.fieldError(p.column, row.value(p.column).toString(), std::move(p.message),
+                            std::move(suggestion));
+    }
+}
+
+void ValidationCheck::suggest(const RowRecord& record, const localdb::FlowContext& context,
+                              const localdb::FlowRow& row) {
+    suggestions_.clear();
+    for (const Planned& a : amendments_) {
+        const Response r = a.test->run(record, a.parameters, context_);
+        if (!r.proposes()) continue;
+        for (const auto& [term, value] : r.proposed) {
+            const int column = columnOfTerm_.value(term, -1);
+            // A value proposed as it stands (in the plain form tests read) is no suggestion.
+            if (column < 0 || trimmed(record.value(term)) == value) continue;
+            // Only beside a finding; the first amendment's proposal for a field stands.
+            const bool answers = std::any_of(pending_.begin(), pending_.end(),
+                                             [&](const Pending& p) { return p.column == column; });
+            const bool taken = std::any_of(suggestions_.begin(), suggestions_.end(),
+                                           [&](const auto& s) { return s.first == column; });
+            if (!answers || taken) continue;
+            // A number is proposed in the form the user writes numbers in.
+            QString shown = value;
+            const QChar separator = context.regional.decimalSeparator();
+            if (numeric_[size_t(column)] && separator != u'.' && plainNumber(value))
+                shown.replace(u'.', separator);
+            suggestions_.emplace_back(column, shown);
+        }
     }
 }
 

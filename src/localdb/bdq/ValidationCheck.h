@@ -50,7 +50,20 @@ private:
     };
     class RowRecord;
 
+    // Where an amendment's proposals land: the findings of its row, by field.
+    void suggest(const RowRecord& record, const localdb::FlowContext& context,
+                 const localdb::FlowRow& row);
+
     std::vector<Planned> plan_;
+    // The profile's amendments: run on a row only when its validations found something, and
+    // recorded as suggested values beside those findings.
+    std::vector<Planned> amendments_;
+    struct Pending {
+        int column;
+        QString message;
+    };
+    std::vector<Pending> pending_;                      // the current row's field findings
+    std::vector<std::pair<int, QString>> suggestions_;  // the current row's proposals
     std::shared_ptr<const Vocabularies> vocabularies_;  // shared by the copies of a check
     Context context_;
     QHash<QString, int> columnOfTerm_;  // "dwc:eventDate" -> staging column

@@ -55,6 +55,17 @@ public:
     // The English short name of an assigned code, or empty.
     QString countryName(QStringView code) const;
 
+    // The vocabulary's value a non-standard text stands for, or a null string when there is no
+    // single one: the same letters and digits in any case ("PRESERVED_SPECIMEN"), a known
+    // synonym or abbreviation ("f" for female, "alien" for introduced), an abbreviation of at
+    // least three letters that begins one value only ("Preserved spec."), leaves out letters of
+    // one value only ("evnt") or is the last word of one value only ("Fouling" for
+    // hullFouling). For GeodeticDatum also a datum or CRS name ("WGS84" for EPSG:4326).
+    QString standardize(Vocabulary vocabulary, QStringView text) const;
+    // The assigned ISO 3166-1 alpha-2 code of a country name or an alpha-3 or lower-case
+    // alpha-2 code, or a null string.
+    QString countryCodeOf(QStringView text) const;
+
     const QList<Table>& tables() const { return tables_; }
 
 private:
@@ -63,12 +74,17 @@ private:
     std::vector<TextIndex> sets_;
     std::vector<bool> ignoreCase_;
     QHash<int, QStringList> lists_;
-    TextIndex countryCodes_;                     // the assigned codes ...
-    std::vector<QString> countryNames_;          // ... and their short names, by the code's number
-    QHash<QString, QSet<QString>> codesByName_;  // folded name -> codes
-    TextIndex exactNames_;                       // names as written ...
-    std::vector<QStringList> codesOfExactName_;  // ... and their codes, by the name's number
+    TextIndex countryCodes_;                      // the assigned codes ...
+    std::vector<QString> countryNames_;           // ... and their short names, by the code's number
+    QHash<QString, QSet<QString>> codesByName_;   // folded name -> codes
+    TextIndex exactNames_;                        // names as written ...
+    std::vector<QStringList> codesOfExactName_;   // ... and their codes, by the name's number
+    std::vector<QHash<QString, QString>> byKey_;  // per vocabulary: letters and digits -> value
+    QHash<QString, QString> alpha2OfAlpha3_;
 };
+
+// A text's letters and digits in lower case, accents removed: what loose matches compare.
+QString letterKey(QStringView text);
 
 // Lower case, accents removed, inner white space collapsed: the key names are compared by.
 QString foldName(QStringView name);

@@ -1,0 +1,305 @@
+#include "localdb/bdq/Borders.h"
+
+#include <QFile>
+#include <QHash>
+#include <algorithm>
+#include <atomic>
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+#include <boost/iterator/function_output_iterator.hpp>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/Error.h"
+
+namespace korvi::bdq {
+namespace {
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
+// Plane coordinates (x longitude, y latitude) for which side of a border a point lies on, as
+// the polygons are drawn; the sphere for distances.
+using Point = bg::model::point<double, 2, bg::cs::cartesian>;
+using Box = bg::model::box<Point>;
+using Segment = bg::model::segment<Point>;
+using SphericalPoint = bg::model::point<double, 2, bg::cs::spherical_equatorial<bg::degree>>;
+using SphericalSegment = bg::model::segment<SphericalPoint>;
+using ChunkEntry = std::pair<Box, std::uint32_t>;
+using ChunkTree = bgi::rtree<ChunkEntry, bgi::quadratic<16>>;
+
+constexpr double kEarthRadius = 6371008.8;  // mean radius, metres
+constexpr double kMetresPerDegree = kEarthRadius * 3.14159265358979323846 / 180;
+constexpr int kSegmentsPerChunk = 8;
+// Which features hold the centre of a cell of the grid is found once, on first use; a point's
+// own features then follow from the borders crossed between it and that centre.
+constexpr double kCell = 0.25;
+constexpr int kColumns = int(360 / kCell), kRows = int(180 / kCell);
+constexpr std::int32_t kUnknown = 0, kSeveral = -2, kNone = -1;
+// Off the grid of the polygons' vertices, so that no line from a cell's reference point meets
+// a vertex.
+constexpr double kOffsetX = 0.0000123457, kOffsetY = 0.0000087654;
+
+class Reader {
+public:
+    explicit Reader(const QByteArray& b) : data_(b) {}
+    quint64 varint() {
+        quint64 v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (at_ >= data_.size()) throw Error(QStringLiteral("The borders file is truncated"));
+            const auto byte = quint8(data_[at_++]);
+            v |= quint64(byte & 0x7f) << shift;
+            if (!(byte & 0x80)) return v;
+        }
+        throw Error(QStringLiteral("The borders file is malformed"));
+    }
+    qint64 zigzag() {
+        const quint64 v = varint();
+        return (v & 1) ? -qint64(v >> 1) - 1 : qint64(v >> 1);
+    }
+    double float64() {
+        if (at_ + 8 > data_.size()) throw Error(QStringLiteral("The borders file is truncated"));
+        double v;
+        std::memcpy(&v, data_.constData() + at_, 8);
+        at_ += 8;
+        return v;
+    }
+    QByteArray bytes(qsizetype n) {
+        if (n < 0 || at_ + n > data_.size())
+            throw Error(QStringLiteral("The borders file is truncated"));
+        const QByteArray out = data_.mid(at_, n);
+        at_ += n;
+        return out;
+    }
+
+private:
+    const QByteArray& data_;
+    qsizetype at_ = 0;
+};
+
+struct Chunk {
+    std::uint32_t first;  // its segments run from points[first] to points[first + segments]
+    std::uint32_t segments;
+    std::int32_t feature;
+};
+
+// A small set of feature numbers toggled by each border crossed.
+class Toggles {
+public:
+    void toggle(std::int32_t f) {
+        const auto it = std::find(set_.begin(), set_.end(), f);
+        if (it == set_.end())
+            set_.push_back(f);
+        else
+            set_.erase(it);
+    }
+    const std::vector<std::int32_t>& set() const { return set_; }
+
+private:
+    std::vector<std::int32_t> set_;
+};
+
+}  // namespace
+
+struct Borders::Layer {
+    std::vector<QString> names;
+    QHash<QString, std::int32_t> byName;
+    std::vector<Point> points;
+    std::vector<Chunk> chunks;
+    ChunkTree tree;
+    std::unique_ptr<std::atomic<std::int32_t>[]> cells;
+
+    void read(Reader& in, double sx, double sy, double tx, double ty) {
+        std::vector<ChunkEntry> entries;
+        const quint64 features = in.varint();
+        for (quint64 f = 0; f < features; ++f) {
+            const QString name = QString::fromUtf8(in.bytes(qsizetype(in.varint())));
+            const auto feature = std::int32_t(names.size());
+            names.push_back(name);
+            byName.insert(name, feature);
+            const quint64 polygons = in.varint();
+            for (quint64 p = 0; p < polygons; ++p) {
+                const quint64 rings = in.varint();
+                for (quint64 r = 0; r < rings; ++r) {
+                    const quint64 count = in.varint();
+                    const auto first = std::uint32_t(points.size());
+                    qint64 x = 0, y = 0;
+                    for (quint64 i = 0; i < count; ++i) {
+                        x += in.zigzag();
+                        y += in.zigzag();
+                        points.emplace_back(double(x) * sx + tx, double(y) * sy + ty);
+                    }
+                    for (quint64 s = 0; s + 1 < count; s += kSegmentsPerChunk) {
+                        const auto n =
+                            std::uint32_t(std::min<quint64>(kSegmentsPerChunk, count - 1 - s));
+                        const Chunk c{first + std::uint32_t(s), n, feature};
+                        Box box;
+                        bg::assign_inverse(box);
+                        for (std::uint32_t i = 0; i <= n; ++i) bg::expand(box, points[c.first + i]);
+                        entries.emplace_back(box, std::uint32_t(chunks.size()));
+                        chunks.push_back(c);
+                    }
+                }
+            }
+        }
+        tree = ChunkTree(entries);  // packed in one go
+        cells.reset(new std::atomic<std::int32_t>[size_t(kColumns) * kRows]);
+        for (size_t i = 0; i < size_t(kColumns) * kRows; ++i)
+            cells[i].store(kUnknown, std::memory_order_relaxed);
+    }
+
+    // Toggles the feature of every border segment the segment crosses.
+    void cross(const Segment& s, Toggles& t) const {
+        Box box;
+        bg::envelope(s, box);
+        tree.query(
+            bgi::intersects(box), boost::make_function_output_iterator([&](const ChunkEntry& e) {
+                const Chunk& c = chunks[e.second];
+                for (std::uint32_t i = 0; i < c.segments; ++i)
+                    if (bg::intersects(s, Segment(points[c.first + i], points[c.first + i + 1])))
+                        t.toggle(c.feature);
+            }));
+    }
+
+    // The features holding the point, by the borders crossed on the way due north.
+    std::vector<std::int32_t> holdingByRay(const Point& p) const {
+        Toggles t;
+        cross(Segment(p, Point(bg::get<0>(p), 90.5)), t);
+        return t.set();
+    }
+
+    std::vector<std::int32_t> holding(double lat, double lon) const {
+        const int cx = std::clamp(int(std::floor((lon + 180) / kCell)), 0, kColumns - 1);
+        const int cy = std::clamp(int(std::floor((lat + 90) / kCell)), 0, kRows - 1);
+        const double x0 = -180 + cx * kCell, y0 = -90 + cy * kCell;
+        const Point ref(x0 + kCell / 2 + kOffsetX, y0 + kCell / 2 + kOffsetY);
+        std::atomic<std::int32_t>& cell = cells[size_t(cy) * kColumns + size_t(cx)];
+        std::int32_t stored = cell.load(std::memory_order_relaxed);
+        if (stored == kUnknown) {
+            // Any thread may find it; all find the same.
+            const auto at = holdingByRay(ref);
+            const std::int32_t state = at.empty() ? kNone : at.size() == 1 ? at[0] : kSeveral;
+            // A cell no border passes through answers for all its points at once.
+            const Box box(Point(x0, y0), Point(x0 + kCell, y0 + kCell));
+            const bool pure = tree.qbegin(bgi::intersects(box)) == tree.qend();
+            stored = encode(state, pure);
+            cell.store(stored, std::memory_order_relaxed);
+        }
+        const std::int32_t state = (stored >> 1) - 3;
+        if (state == kSeveral) return holdingByRay(Point(lon, lat));
+        Toggles t;
+        if (state >= 0) t.toggle(state);
+        if (!(stored & 1)) cross(Segment(Point(lon, lat), ref), t);
+        return t.set();
+    }
+
+    // A cell's state (a feature, kNone or kSeveral) and whether no border passes through it,
+    // as one number that is never kUnknown.
+    static std::int32_t encode(std::int32_t state, bool pure) {
+        return ((state + 3) << 1) | (pure ? 1 : 0);
+    }
+
+    // The features (all, or only `only`) whose borders pass within `metres` of the point.
+    std::vector<std::int32_t> near(double lat, double lon, double metres,
+                                   std::int32_t only = -1) const {
+        const double dLat = metres / kMetresPerDegree;
+        const double dLon =
+            std::min(180.0, dLat / std::max(0.01, std::cos(lat * 3.14159265358979 / 180)));
+        const Box box(Point(lon - dLon, lat - dLat), Point(lon + dLon, lat + dLat));
+        const SphericalPoint p(lon, lat);
+        const bg::strategy::distance::cross_track<> sphere(kEarthRadius);
+        std::vector<std::int32_t> out;
+        tree.query(bgi::intersects(box),
+                   boost::make_function_output_iterator([&](const ChunkEntry& e) {
+                       const Chunk& c = chunks[e.second];
+                       if ((only >= 0 && c.feature != only) ||
+                           std::find(out.begin(), out.end(), c.feature) != out.end())
+                           return;
+                       for (std::uint32_t i = 0; i < c.segments; ++i) {
+                           const Point& a = points[c.first + i];
+                           const Point& b = points[c.first + i + 1];
+                           const SphericalSegment s(SphericalPoint(bg::get<0>(a), bg::get<1>(a)),
+                                                    SphericalPoint(bg::get<0>(b), bg::get<1>(b)));
+                           if (bg::distance(p, s, sphere) <= metres) {
+                               out.push_back(c.feature);
+                               return;
+                           }
+                       }
+                   }));
+        return out;
+    }
+};
+
+Borders::Borders(const QByteArray& file)
+    : countries_(std::make_unique<Layer>()), land_(std::make_unique<Layer>()) {
+    if (!file.startsWith("KBORDERS") || file.size() < 41 || file[8] != 1)
+        throw Error(QStringLiteral("The borders file is not in the expected format"));
+    Reader in(file);
+    in.bytes(9);
+    const double sx = in.float64(), sy = in.float64(), tx = in.float64(), ty = in.float64();
+    if (in.varint() != 2) throw Error(QStringLiteral("The borders file lacks its two layers"));
+    countries_->read(in, sx, sy, tx, ty);
+    land_->read(in, sx, sy, tx, ty);
+}
+
+Borders::~Borders() = default;
+
+namespace {
+
+QByteArray shippedFile() {
+    QFile file(QStringLiteral(":/bdq/borders/borders_10m.bin"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("The country borders are not in the program"));
+    return file.readAll();
+}
+
+}  // namespace
+
+const Borders& Borders::shipped() {
+    static const Borders instance(shippedFile());
+    return instance;
+}
+
+bool Borders::hasCountry(const QString& code) const {
+    return countries_->byName.contains(code);
+}
+
+std::vector<QString> Borders::countriesAt(double latitude, double longitude) const {
+    std::vector<QString> out;
+    for (std::int32_t f : countries_->holding(latitude, longitude))
+        out.push_back(countries_->names[size_t(f)]);
+    return out;
+}
+
+bool Borders::nearCountry(const QString& code, double latitude, double longitude,
+                          double bufferMeters) const {
+    const auto it = countries_->byName.constFind(code);
+    if (it == countries_->byName.cend()) return false;
+    const auto at = countries_->holding(latitude, longitude);
+    if (std::find(at.begin(), at.end(), *it) != at.end()) return true;
+    return bufferMeters > 0 && !countries_->near(latitude, longitude, bufferMeters, *it).empty();
+}
+
+std::vector<QString> Borders::countriesWithin(double latitude, double longitude,
+                                              double meters) const {
+    std::vector<std::int32_t> found = countries_->holding(latitude, longitude);
+    if (meters > 0)
+        for (std::int32_t f : countries_->near(latitude, longitude, meters))
+            if (std::find(found.begin(), found.end(), f) == found.end()) found.push_back(f);
+    std::vector<QString> out;
+    for (std::int32_t f : found) out.push_back(countries_->names[size_t(f)]);
+    return out;
+}
+
+bool Borders::nearLand(double latitude, double longitude, double bufferMeters) const {
+    if (!land_->holding(latitude, longitude).empty()) return true;
+    return bufferMeters > 0 && !land_->near(latitude, longitude, bufferMeters).empty();
+}
+
+bool Borders::inland(double latitude, double longitude, double bufferMeters) const {
+    if (land_->holding(latitude, longitude).empty()) return false;
+    return bufferMeters <= 0 || land_->near(latitude, longitude, bufferMeters).empty();
+}
+
+}  // namespace korvi::bdq

@@ -1,0 +1,134 @@
+// The tests on the shipped country and land borders, beyond what the BDQ validation data pins
+// down: the buffer around a border, the transposed coordinates of a real record, the high seas.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <thread>
+
+#include "core/Error.h"
+#include "localdb/bdq/Bdq.h"
+#include "localdb/bdq/Borders.h"
+#include "localdb/bdq/Vocabularies.h"
+
+namespace {
+
+using namespace korvi::bdq;
+
+Response run(const char* label, QHash<QString, QString> terms, Parameters parameters = {}) {
+    const TestDefinition* test = findTest(QString::fromLatin1(label));
+    if (!test) throw std::runtime_error(std::string("no test ") + label);
+    Context c;
+    c.vocabularies = &Vocabularies::shipped();
+    c.borders = &Borders::shipped();
+    c.today = QDate(2024, 6, 15);
+    return test->run(MapRecord(std::move(terms)), parameters, c);
+}
+
+QHash<QString, QString> at(const char* lat, const char* lon, const char* code = "") {
+    return {{"dwc:decimalLatitude", lat}, {"dwc:decimalLongitude", lon}, {"dwc:countryCode", code}};
+}
+
+// Belem, Brazil, with its latitude's sign lost: a point in the Atlantic, 150 km off Amapa.
+TEST(BdqSpatial, ALatitudeWhoseSignWasLostIsFoundAndTheTransposedCoordinatesProposed) {
+    EXPECT_EQ(
+        run("VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT", at("-1.44", "-48.5", "BR")).result,
+        "COMPLIANT");
+    const Response wrong =
+        run("VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT", at("1.44", "-48.5", "BR"));
+    EXPECT_EQ(wrong.result, "NOT_COMPLIANT");
+    EXPECT_TRUE(wrong.comment.contains("Brazil (BR)")) << wrong.comment.toStdString();
+
+    const Response fix = run("AMENDMENT_COORDINATES_TRANSPOSED", at("1.44", "-48.5", "BR"));
+    EXPECT_EQ(fix.status, Status::Amended);
+    EXPECT_EQ(fix.proposedValue(u"dwc:decimalLatitude"), "-1.44");
+    EXPECT_EQ(fix.proposedValue(u"dwc:decimalLongitude"), "-48.5");
+    // Coordinates that are right are left alone.
+    EXPECT_EQ(run("AMENDMENT_COORDINATES_TRANSPOSED", at("-1.44", "-48.5", "BR")).status,
+              Status::NotAmended);
+}
+
+// Off the beach of Fortaleza, Brazil: 1 km and 10 km out to sea from the shipped coastline.
+TEST(BdqSpatial, APointAtSeaWithinTheBufferOfItsCountryPasses) {
+    const auto oneKm = at("-3.70571", "-38.45615", "BR");
+    const auto tenKm = at("-3.65112", "-38.39639", "BR");
+    ASSERT_TRUE(Borders::shipped().countriesAt(-3.70571, -38.45615).empty()) << "not at sea";
+    EXPECT_EQ(run("VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT", oneKm).result, "COMPLIANT");
+    EXPECT_EQ(run("VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT", tenKm).result, "NOT_COMPLIANT");
+    // The buffer is a parameter: without it the near point is outside too, with 20 km the far
+    // one is inside.
+    EXPECT_EQ(run("VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT", oneKm,
+                  {{"bdqval:spatialBufferInMeters", "0"}})
+                  .result,
+              "NOT_COMPLIANT");
+    EXPECT_EQ(run("VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT", tenKm,
+                  {{"bdqval:spatialBufferInMeters", "20000"}})
+                  .result,
+              "COMPLIANT");
+    // A non-marine taxon 1 km off the coast is on land within the buffer; 10 km out it is not.
+    Parameters nonMarine{{"bdqval:assumptionOnUnknownBiome", "nonmarine"}};
+    auto named = [](QHash<QString, QString> terms) {
+        terms.insert("dwc:scientificName", "Carabus nemoralis");
+        return terms;
+    };
+    EXPECT_EQ(run("VALIDATION_COORDINATES_TERRESTRIALMARINE", named(oneKm), nonMarine).result,
+              "COMPLIANT");
+    EXPECT_EQ(run("VALIDATION_COORDINATES_TERRESTRIALMARINE", named(tenKm), nonMarine).result,
+              "NOT_COMPLIANT");
+    EXPECT_EQ(run("VALIDATION_COORDINATES_TERRESTRIALMARINE", named(tenKm),
+                  {{"bdqval:assumptionOnUnknownBiome", "marine"}})
+                  .result,
+              "COMPLIANT");
+}
+
+TEST(BdqSpatial, TheCountryCodeIsFilledInFromTheCoordinatesOrLeftOpenNearACoast) {
+    struct Case {
+        const char* lat;
+        const char* lon;
+        Status status;
+        const char* code;
+    } cases[] = {
+        {"59.91", "10.75", Status::FilledIn, "NO"},         // Oslo
+        {"-1.44", "-48.5", Status::FilledIn, "BR"},         // Belem
+        {"-3.70571", "-38.45615", Status::FilledIn, "BR"},  // 1 km at sea: within the buffer
+        {"-3.65112", "-38.39639", Status::NotAmended, ""},  // 10 km: maybe Brazil's waters
+        {"-30.0", "-30.0", Status::FilledIn, "XZ"},         // mid-Atlantic
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lat) + "," + c.lon);
+        const Response r = run("AMENDMENT_COUNTRYCODE_FROM_COORDINATES", at(c.lat, c.lon));
+        EXPECT_EQ(r.status, c.status) << r.comment.toStdString();
+        EXPECT_EQ(r.proposedValue(u"dwc:countryCode"), QString::fromLatin1(c.code));
+    }
+}
+
+TEST(BdqSpatial, TheBordersAreAnsweredAlikeFromManyThreads) {
+    const Borders& borders = Borders::shipped();
+    const double points[][2] = {{59.91, 10.75},   {-15.79, -47.88}, {48.86, 2.35},
+                                {-35.28, 149.13}, {35.68, 139.69},  {0.0, -30.0}};
+    std::vector<std::vector<QString>> expected;
+    for (const auto& p : points) expected.push_back(borders.countriesAt(p[0], p[1]));
+    EXPECT_EQ(expected[0], std::vector<QString>{"NO"});
+    EXPECT_EQ(expected[2], std::vector<QString>{"FR"});
+    EXPECT_EQ(expected[3], std::vector<QString>{"AU"});
+    EXPECT_TRUE(expected[5].empty());
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+                for (size_t k = 0; k < std::size(points); ++k)
+                    if (borders.countriesAt(points[k][0] + i * 1e-4, points[k][1]) != expected[k])
+                        ++wrong;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(BdqSpatial, AMalformedBordersFileIsRefused) {
+    EXPECT_THROW(Borders(QByteArray("KBORDERS")), korvi::Error);
+    QByteArray truncated = QByteArray("KBORDERS\x01", 9) + QByteArray(32, '\0') + "\x02\x05";
+    EXPECT_THROW(Borders{truncated}, korvi::Error);
+}
+
+}  // namespace
