@@ -180,7 +180,7 @@ TEST(SheetReaderOnWorkbooks, DamagedFilesEndTheReadNamingTheFile) {
 TEST(SheetReaderOnWorkbooks, AHugeDateSerialBecomesItsNumbersText) {
     TestEnvironment e;
     View view;
-    read(view, fixture("date_huge_serial.xlsx"), 1);
+    read(view, fixture("date_huge_serial.xlsx"), 1, e);
     const Rows got = contents(view.table_);
     ASSERT_EQ(got.size(), 3u) << show(got, QLatin1Char('\n')).toStdString();
     EXPECT_EQ(got[1][2], QStringLiteral("-29") + QString(47, u'0'));
@@ -233,7 +233,7 @@ TEST(SheetReaderOnWorkbooks, NumbersKeepEveryDigitAndDatesCountFrom1904) {
         SCOPED_TRACE(file.name);
         TestEnvironment e;
         View view;
-        read(view, fixture(file.name), 1);
+        read(view, fixture(file.name), 1, e);
         const Rows got = contents(view.table_);
         ASSERT_EQ(got.size(), cases.size() + 1) << show(got, QLatin1Char('\n')).toStdString();
         for (std::size_t i = 0; i < cases.size(); ++i) {

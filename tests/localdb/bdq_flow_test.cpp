@@ -541,8 +541,9 @@ TEST(BdqSchemaUpgrade, AFileWithoutValidationTablesGetsThemFromTheFlow) {
 
 TEST(BdqSchemaUpgrade, AFileWithoutSuggestedValuesGetsTheColumnWhenOpened) {
     test::TestEnvironment env;
+    const EngineOptions options = test::engineOptions(env, FlowCheckRegistry());
     const QString file = env.path(QStringLiteral("old.db"));
-    { Engine fresh{file}; }
+    { Engine fresh{file, options}; }
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
@@ -555,7 +556,7 @@ TEST(BdqSchemaUpgrade, AFileWithoutSuggestedValuesGetsTheColumnWhenOpened) {
                   SQLITE_OK);
         sqlite3_close(db);
     }
-    Engine engine{file};
+    Engine engine{file, options};
     engine.execute(
         stagingBlock({with(validRow("2", "A"), "basisOfRecord", "preserved specimen")}, 2));
     engine.execute(u"begin KORVI_DARWIN_CORE_IMPORT.PKG_EXECUTION_FLOW.EXECUTION_STEPS(2); end;");
