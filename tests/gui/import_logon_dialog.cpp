@@ -86,8 +86,9 @@ TEST(LogonDialog, AcceptingLogsOnAndKeepsUserAndDatabaseOnly) {
     {
         LogonHistory history;
         auto session = logOnSession(
-            fields, [&](LogonFields& f) { return runLogonDialog(f, history); }, createSession,
-            &history, [](const QString& text) { showMessage(text); });
+            fields, [&](LogonFields& f) { return runLogonDialog(f, history); },
+            [](const QString& database) { return createSession(database); }, &history,
+            [](const QString& text) { showMessage(text); });
         ASSERT_NE(session, nullptr);
         EXPECT_TRUE(session->connected());
         EXPECT_EQ(history.entries(), QStringList({QStringLiteral("anna@") + database}));
