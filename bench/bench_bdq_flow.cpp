@@ -191,18 +191,19 @@ int main(int argc, char** argv) {
     // Built-in checks only, then with the BDQ check, after a first run that warms the caches.
     // Each run is rolled back, so every run starts, as an import does, with no validated rows
     // (a committed run would leave 100,000 of them for the next one to delete first).
-    auto& registry = localdb::FlowCheckRegistry::instance();
+    localdb::FlowCheckRegistry builtInOnly;
+    builtInOnly.remove(QLatin1String(localdb::bdq::kValidationCheckName));
     qint64 partialWith = 0, partialWithout = 0;
     runFlow(engine, schema, &partialWith);
     engine.rollback();
     const double flowWith = runFlow(engine, schema, &partialWith);
     const double flowWithCpu = lastFlowCpu;
     engine.rollback();
-    registry.remove(QLatin1String(localdb::bdq::kValidationCheckName));
+    engine.setFlowChecks(std::make_shared<const localdb::FlowCheckRegistry>(builtInOnly));
     const double flowWithout = runFlow(engine, schema, &partialWithout);
     const double flowWithoutCpu = lastFlowCpu;
     engine.rollback();
-    localdb::bdq::registerFlowChecks(registry);
+    engine.setFlowChecks(localdb::defaultFlowChecks());
 
     timer.restart();
     const double viewsCpuStart = cpuSeconds();

@@ -160,12 +160,16 @@ int main(int argc, char** argv) {
     }
     // KORVI_BENCH_CHECKS=builtin runs the flow with the built-in checks only.
     // KORVI_BENCH_CHECKS=none runs it without checks (the cost of filling the validated rows).
+    localdb::EngineOptions options;
     if (qgetenv("KORVI_BENCH_CHECKS") == "builtin") {
-        localdb::FlowCheckRegistry::instance().keepOnly(localdb::builtInFlowChecks());
+        localdb::FlowCheckRegistry checks;
+        checks.keepOnly(localdb::builtInFlowChecks());
+        options.checks = std::make_shared<const localdb::FlowCheckRegistry>(std::move(checks));
     } else if (qgetenv("KORVI_BENCH_CHECKS") == "none") {
-        localdb::FlowCheckRegistry::instance().keepOnly({});
+        options.checks =
+            std::make_shared<const localdb::FlowCheckRegistry>(localdb::FlowCheckRegistry::empty());
     }
-    localdb::Engine engine(dbPath);
+    localdb::Engine engine(dbPath, options);
     const QString schema = QString::fromUtf16(kImportSchemaName);
     const RowCallBuilder builder(schema, headers, 5);
 

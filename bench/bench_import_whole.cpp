@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
 
     // The sheet: the row-number column, then the staging columns in metadata order, mandatory
     // ones first, up to `cols`.
-    const std::vector<MetadataRow> metadata = metadataRows(session->select(metadataSelect(schema)));
+    const std::vector<MetadataRow> metadata =
+        metadataRows(session->select(metadataSelect(schema)), env().regional);
     std::vector<const MetadataRow*> chosen;
     for (const MetadataRow& m : metadata)
         if (m.nullable == QLatin1String("N")) chosen.push_back(&m);
@@ -297,7 +298,10 @@ int main(int argc, char** argv) {
     ImportHooks hooks;
     hooks.checkInput = [&] {
         checkStart = total.nsecsElapsed();
-        checkInputFile(metadataRows(session->select(metadataSelect(schema))), table);
+        decideInputCheck(
+            checkInputFile(metadataRows(session->select(metadataSelect(schema)), env().regional),
+                           table, env().regional, *env().clock),
+            *env().prompt, *env().shell);
         checkEnd = total.nsecsElapsed();
     };
     hooks.rowsStaged = [&](int sent, int all) {

@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     double best = 1e30, bestCpu = 1e30;
     int rows = 0, cols = 0;
     std::size_t text = 0, blockBytes = 0;
+    const korvi::Regional regional = korvi::Regional::system();
     try {
         for (int k = 0; k < repeats; ++k) {
             QElapsedTimer timer;
@@ -130,8 +131,9 @@ int main(int argc, char** argv) {
             const double cpu0 = cpuSeconds();
             if (mode == "table") {
                 HeadlessView view;
-                korvi::ReadExcelSheet(view, file, 1,
-                                      [](const QString& f) { return korvi::openWorkbook(f); });
+                korvi::ReadExcelSheet(
+                    view, file, 1, [](const QString& f) { return korvi::openWorkbook(f); },
+                    regional);
                 best = std::min(best, timer.nsecsElapsed() / 1e9);
                 bestCpu = std::min(bestCpu, cpuSeconds() - cpu0);
                 rows = view.table().rowCount();

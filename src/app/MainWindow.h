@@ -26,6 +26,10 @@ namespace Ui {
 class Tfrmmain;
 }
 
+namespace korvi::localdb {
+class FlowCheckRegistry;
+}
+
 namespace korvi {
 
 enum class SheetStep;
@@ -61,6 +65,9 @@ public:
 
     Workspace& workspace() override { return *workspace_; }
     InputTable& inputTable() { return workspace_->table; }
+
+    // The execution flow's checks handed to each import; null for the built-in ones.
+    std::shared_ptr<const localdb::FlowCheckRegistry> flowChecks;
     QString GetVersionInfo(const QString& sFileName) const;
 
     QString statusPanel(int index) const override;

@@ -7,6 +7,7 @@
 #include "core/Collections.h"
 #include "core/Environment.h"
 #include "import/DarwinCoreArchive.h"
+#include "import/EmbeddedSession.h"
 #include "import/Logon.h"
 #include "import/Session.h"
 #include "import/gui/DarwinCoreImport.h"
@@ -39,8 +40,10 @@ void Tfrmmain::mnuExportDarwinCoreArchiveClick() {
     LogonFields fields{workspace_->keptLogon.LogonUsername, workspace_->keptLogon.LogonPassword,
                        workspace_->keptLogon.LogonDatabase};
     LogonHistory history;
-    const std::unique_ptr<Session> session =
-        logOnSession(fields, TfrmDarwinCoreImport::logonDialog(), createSession, &history);
+    const std::unique_ptr<Session> session = logOnSession(
+        fields, TfrmDarwinCoreImport::logonDialog(),
+        [](const QString& database) { return createSession(database, engineOptions(env())); },
+        &history, [](const QString& text) { env().prompt->show(notice(text)); });
     if (!session) return;
     ArchiveSummary summary;
     {

@@ -11,6 +11,7 @@ void Tfrmmain::OpenForm(int i_schema_name_id) {
     if (importWindow_) return;
     holdImportCommands();
     importWindow_ = std::make_unique<TfrmDarwinCoreImport>(*this, this);
+    importWindow_->flowChecks = flowChecks;
     // Afterwards in every case: the wait panel hidden (with the commands still off, so that input
     // let through now finds nothing to start), the window released and its session ended, the
     // commands back; an error then goes on to the general error report.

@@ -31,7 +31,7 @@ int main(int argc, char* argv[]) {
         QCoreApplication::setOrganizationName(QStringLiteral("KORVI"));
         QStringList arguments = QCoreApplication::arguments();
         arguments.removeFirst();
-        return korvi::cli::run(arguments);
+        return korvi::cli::run(arguments, korvi::systemClock(), korvi::Regional::system());
     }
     if (!displayAvailable()) {
         std::fprintf(stderr,

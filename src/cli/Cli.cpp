@@ -35,7 +35,9 @@
 namespace korvi::cli {
 namespace {
 
-void say(const QString& text) { std::fprintf(stderr, "%s\n", qUtf8Printable(text)); }
+void say(const QString& text) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
 
 void print(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -53,10 +55,26 @@ public:
         say(request.text);
         const bool yesNo = request.buttons.contains(PromptButton::Yes);
         if (!yesNo) return PromptButton::Ok;
-        const bool yes = request.kind == PromptKind::Confirmation ? createAccount : acceptUnprocessed;
+        bool yes = false;  // a question the command line has no answer for is declined
+        switch (request.question) {
+            case QuestionId::CreateAccount:
+                yes = createAccount;
+                break;
+            case QuestionId::ImportNotProcessedColumns:
+                yes = acceptUnprocessed;
+                break;
+            case QuestionId::None:
+                break;
+        }
         say(yes ? QStringLiteral("-> Yes") : QStringLiteral("-> No"));
         return yes ? PromptButton::Yes : PromptButton::No;
     }
+};
+
+// Without a display no other program is started: the command line prints the log instead.
+class NoShell final : public Shell {
+public:
+    bool open(const QString&, const QString&) override { return false; }
 };
 
 // The sheet reader's view of the main window, without one: widths are measured in characters.
@@ -83,7 +101,7 @@ private:
 
 // Loads the file as the desktop program does: a workbook's sheet with its row-number column, or
 // a delimited text file.
-void loadInput(const Options& options, InputTable& table) {
+void loadInput(const Options& options, InputTable& table, const Environment& environment) {
     if (!QFileInfo(options.file).isFile()) throw Error(QStringLiteral("cannot read %1: no such file").arg(options.file));
     if (!isWorkbookFile(options.file)) {
         DecodedAs decoded;
@@ -106,7 +124,9 @@ void loadInput(const Options& options, InputTable& table) {
                 throw Error(QStringLiteral("%1 has no sheet %2").arg(options.file, options.sheet));
         }
         HeadlessSheetView view(table, !options.keepEmptyColumns);
-        ReadExcelSheet(view, options.file, sheet, openWorkbook);
+        const std::vector<CellError> errors =
+            ReadExcelSheet(view, options.file, sheet, openWorkbook, environment.regional);
+        for (const QString& text : cellErrorNotices(errors)) environment.prompt->show(notice(text));
     }
     say(QStringLiteral("Read %1 data rows and %2 columns from %3")
             .arg(table.rowCount() - 1)
@@ -122,13 +142,15 @@ QString readPassword() {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     const bool console = GetConsoleMode(in, &mode);
-    if (!console) throw Error(QStringLiteral("no password: set KORVI_PASSWORD or run from a terminal"));
+    if (!console)
+        throw Error(QStringLiteral("no password: set KORVI_PASSWORD or run from a terminal"));
     std::fprintf(stderr, "Password: ");
     SetConsoleMode(in, mode & ~ENABLE_ECHO_INPUT);
     std::getline(std::cin, line);
     SetConsoleMode(in, mode);
 #else
-    if (!isatty(STDIN_FILENO)) throw Error(QStringLiteral("no password: set KORVI_PASSWORD or run from a terminal"));
+    if (!isatty(STDIN_FILENO))
+        throw Error(QStringLiteral("no password: set KORVI_PASSWORD or run from a terminal"));
     std::fprintf(stderr, "Password: ");
     termios saved{};
     tcgetattr(STDIN_FILENO, &saved);
@@ -142,23 +164,29 @@ QString readPassword() {
     return QString::fromStdString(line);
 }
 
-std::unique_ptr<Session> logOn(const Options& options, CommandLinePrompt& prompt) {
-    const QString user = options.user.isEmpty() ? qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"))
-                                                : options.user;
+std::unique_ptr<Session> logOn(const Options& options, CommandLinePrompt& prompt,
+                               const Environment& environment) {
+    const QString user = options.user.isEmpty()
+                             ? qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"))
+                             : options.user;
     if (user.isEmpty()) throw Error(QStringLiteral("no user: give --user"));
     const QString path = embeddedDatabasePath(options.database);
     // Only a database that does not exist yet gets its first account from the command line.
     prompt.createAccount = !path.isEmpty() && !QFileInfo::exists(path);
     if (prompt.createAccount)
-        say(QStringLiteral("Creating the local database %1 with the account %2").arg(QDir::toNativeSeparators(path), user));
+        say(QStringLiteral("Creating the local database %1 with the account %2")
+                .arg(QDir::toNativeSeparators(path), user));
     const QString password = readPassword();
-    auto session = createSession(options.database);
+    auto session = createSession(options.database, engineOptions(environment));
     session->logOn(user, password, options.database);
     return session;
 }
 
-void checkInput(Session& session, const InputTable& table) {
-    checkInputFile(metadataRows(session.select(metadataSelect(QString::fromUtf16(kImportSchemaName)))), table);
+void checkInput(Session& session, const InputTable& table, const Environment& environment) {
+    const Dataset metadata = session.select(metadataSelect(QString::fromUtf16(kImportSchemaName)));
+    decideInputCheck(checkInputFile(metadataRows(metadata, environment.regional), table,
+                                    environment.regional, *environment.clock),
+                     *environment.prompt, *environment.shell);
 }
 
 QString logText() {
@@ -166,14 +194,14 @@ QString logText() {
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
-int runCheck(const Options& options, CommandLinePrompt& prompt) {
+int runCheck(const Options& options, CommandLinePrompt& prompt, const Environment& environment) {
     prompt.acceptUnprocessed = options.acceptUnprocessed;
     InputTable table;
-    loadInput(options, table);
-    auto session = logOn(options, prompt);
+    loadInput(options, table, environment);
+    auto session = logOn(options, prompt, environment);
     int status = 0;
     try {
-        checkInput(*session, table);
+        checkInput(*session, table, environment);
     } catch (const InputCheckStop&) {
         status = 1;
     }
@@ -184,16 +212,17 @@ int runCheck(const Options& options, CommandLinePrompt& prompt) {
     return status;
 }
 
-int runImportCommand(const Options& options, CommandLinePrompt& prompt) {
+int runImportCommand(const Options& options, CommandLinePrompt& prompt,
+                     const Environment& environment) {
     prompt.acceptUnprocessed = options.acceptUnprocessed;
     InputTable table;
-    loadInput(options, table);
-    auto session = logOn(options, prompt);
+    loadInput(options, table, environment);
+    auto session = logOn(options, prompt, environment);
     const QString schema = QString::fromUtf16(kImportSchemaName);
     const int total = table.rowCount() - 1;
     int lastReported = 0;
     ImportHooks hooks;
-    hooks.checkInput = [&] { checkInput(*session, table); };
+    hooks.checkInput = [&] { checkInput(*session, table, environment); };
     hooks.rowsStaged = [&](int sent, int all) {
         if (sent - lastReported >= 10000 || sent == all) {
             say(QStringLiteral("Staged %1 of %2 rows").arg(sent).arg(all));
@@ -203,6 +232,7 @@ int runImportCommand(const Options& options, CommandLinePrompt& prompt) {
     bool flowSucceeded = false;
     try {
         flowSucceeded = runImport(*session, schema, options.collectionId, table, hooks);
+        if (!flowSucceeded) environment.prompt->show(notice(executionFlowFailedMessage()));
     } catch (const InputCheckStop&) {
         session->disconnect();
         print(logText());
@@ -211,7 +241,8 @@ int runImportCommand(const Options& options, CommandLinePrompt& prompt) {
     }
     ResultSets results;
     openResultViews(*session, schema, results);
-    print(QStringLiteral("Rows staged: %1\nValidated rows: %2\nField-level errors: %3\nRow-level errors: %4\n")
+    print(QStringLiteral(
+              "Rows staged: %1\nValidated rows: %2\nField-level errors: %3\nRow-level errors: %4\n")
               .arg(total)
               .arg(results.darwinCore.rows.size())
               .arg(results.partial.rows.size())
@@ -220,7 +251,7 @@ int runImportCommand(const Options& options, CommandLinePrompt& prompt) {
         QDir dir(options.exportDir);
         if (!dir.exists() && !QDir().mkpath(options.exportDir))
             throw Error(QStringLiteral("cannot create the folder %1").arg(options.exportDir));
-        const QDateTime now = env().clock->now();
+        const QDateTime now = environment.clock->now();
         const struct {
             const char* stem;
             std::vector<ResultColumn> columns;
@@ -229,7 +260,8 @@ int runImportCommand(const Options& options, CommandLinePrompt& prompt) {
                      {"PartialError", partialErrorColumns(), results.partial},
                      {"CompleteError", completeErrorColumns(), results.complete}};
         for (const auto& view : views) {
-            const QString file = dir.filePath(exportFileName(QString::fromLatin1(view.stem), now, env().regional));
+            const QString file = dir.filePath(
+                exportFileName(QString::fromLatin1(view.stem), now, environment.regional));
             exportToXls(file, view.columns, view.data);
             say(QStringLiteral("Exported %1").arg(file));
         }
@@ -262,21 +294,24 @@ int runImportCommand(const Options& options, CommandLinePrompt& prompt) {
     return 0;
 }
 
-int runSql(const Options& options) {
+int runSql(const Options& options, const Environment& environment) {
     InputTable table;
-    loadInput(options, table);
-    const QDateTime now = env().clock->now();
+    loadInput(options, table, environment);
+    const QDateTime now = environment.clock->now();
     // The same texts the main window's date and time panels hold.
-    const QString date = QStringLiteral("Date :- ") + env().regional.shortDate(now.date());
-    const QString time = QStringLiteral("Time :- ") + env().regional.longTime(now.time());
-    const QString procedure = options.procedure.isEmpty() ? QStringLiteral("PKG_IMPORT.INS_VALUES") : options.procedure;
-    const QString schema = options.schema.isEmpty() ? QString::fromUtf16(kImportSchemaName) : options.schema;
+    const QString date = QStringLiteral("Date :- ") + environment.regional.shortDate(now.date());
+    const QString time = QStringLiteral("Time :- ") + environment.regional.longTime(now.time());
+    const QString procedure =
+        options.procedure.isEmpty() ? QStringLiteral("PKG_IMPORT.INS_VALUES") : options.procedure;
+    const QString schema =
+        options.schema.isEmpty() ? QString::fromUtf16(kImportSchemaName) : options.schema;
     print(options.package ? packageScript(table, procedure, date, time)
                           : callScript(table, schema, procedure, date, time));
     return 0;
 }
 
-int runExportDwca(const Options& options, CommandLinePrompt& prompt) {
+int runExportDwca(const Options& options, CommandLinePrompt& prompt,
+                  const Environment& environment) {
     // The stored specimens live in the embedded database only.
     const QString path = embeddedDatabasePath(options.database);
     if (path.isEmpty())
@@ -284,9 +319,9 @@ int runExportDwca(const Options& options, CommandLinePrompt& prompt) {
             "export-dwca reads the embedded database: give --database local or local:PATH"));
     if (!QFileInfo::exists(path))
         throw Error(QStringLiteral("no database at %1").arg(QDir::toNativeSeparators(path)));
-    auto session = logOn(options, prompt);
-    const ArchiveSummary summary =
-        writeDarwinCoreArchive(*session, options.collectionId, options.file, env().clock->now());
+    auto session = logOn(options, prompt, environment);
+    const ArchiveSummary summary = writeDarwinCoreArchive(*session, options.collectionId,
+                                                          options.file, environment.clock->now());
     session->disconnect();
     say(QStringLiteral("Wrote %1 specimens of %2 to %3")
             .arg(summary.specimens)
@@ -296,7 +331,7 @@ int runExportDwca(const Options& options, CommandLinePrompt& prompt) {
 
 }  // namespace
 
-int run(const QStringList& arguments) {
+int run(const QStringList& arguments, const Clock& clock, const Regional& regional) {
     const auto parsed = parseCommandLine(arguments);
     if (const QString* error = std::get_if<QString>(&parsed)) {
         say(QStringLiteral("KorviImport: ") + *error);
@@ -304,33 +339,51 @@ int run(const QStringList& arguments) {
     }
     const Options& options = std::get<Options>(parsed);
     CommandLinePrompt prompt;
-    Environment& environment = env();
-    Prompt* savedPrompt = environment.prompt;
-    environment.prompt = &prompt;
-    const Regional savedRegional = environment.regional;
-    if (options.decimalPoint)
-        environment.regional = environment.regional.withDecimalMark(DecimalMark::Point);
+    NoShell shell;
+    const Environment environment{
+        &prompt, &shell, &clock,
+        options.decimalPoint ? regional.withDecimalMark(DecimalMark::Point) : regional};
+    // Until every library is handed the environment, the process-wide one answers for those
+    // that still reach it.
+    Environment& global = env();
+    const Environment saved = global;
+    global = environment;
     int status = 2;
     try {
         switch (options.command) {
-            case Command::Version: print(GetVersionInfo(programFilePath()) + QLatin1Char('\n')); status = 0; break;
-            case Command::Help: print(usage()); status = 0; break;
-            case Command::Check: status = runCheck(options, prompt); break;
-            case Command::Import: status = runImportCommand(options, prompt); break;
-            case Command::Sql: status = runSql(options); break;
-            case Command::ExportDwca: status = runExportDwca(options, prompt); break;
-            case Command::Gui: break;
+            case Command::Version:
+                print(GetVersionInfo(programFilePath()) + QLatin1Char('\n'));
+                status = 0;
+                break;
+            case Command::Help:
+                print(usage());
+                status = 0;
+                break;
+            case Command::Check:
+                status = runCheck(options, prompt, environment);
+                break;
+            case Command::Import:
+                status = runImportCommand(options, prompt, environment);
+                break;
+            case Command::Sql:
+                status = runSql(options, environment);
+                break;
+            case Command::ExportDwca:
+                status = runExportDwca(options, prompt, environment);
+                break;
+            case Command::Gui:
+                break;
         }
     } catch (const Error& e) {
-        say(QStringLiteral("KorviImport: ") + QString(e.text()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        say(QStringLiteral("KorviImport: ") +
+            QString(e.text()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         status = 2;
     } catch (const std::exception& e) {
         say(QStringLiteral("KorviImport: ") + QString::fromLocal8Bit(e.what()));
         status = 2;
     }
     std::fflush(stdout);
-    environment.prompt = savedPrompt;
-    environment.regional = savedRegional;
+    global = saved;
     return status;
 }
 

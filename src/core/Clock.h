@@ -15,4 +15,10 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
+// The real clock, for whoever is given no other; it holds no state.
+inline const Clock& systemClock() {
+    static const SystemClock clock;
+    return clock;
+}
+
 }  // namespace korvi

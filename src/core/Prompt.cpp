@@ -6,11 +6,26 @@ namespace korvi {
 namespace {
 
 PromptButton ask(PromptKind kind, const QString& title, const QString& text,
-                 QList<PromptButton> buttons) {
-    return env().prompt->show(PromptRequest{kind, title, text, std::move(buttons)});
+                 QList<PromptButton> buttons, QuestionId id = QuestionId::None) {
+    return env().prompt->show(PromptRequest{kind, title, text, std::move(buttons), id});
 }
 
 }  // namespace
+
+PromptRequest notice(const QString& text) {
+    return PromptRequest{
+        PromptKind::Plain, QString::fromUtf16(kApplicationTitle), text, {PromptButton::Ok}};
+}
+
+PromptRequest customQuestion(QuestionId id, const QString& text, QList<PromptButton> buttons) {
+    return PromptRequest{PromptKind::Custom, QString::fromUtf16(kApplicationTitle), text,
+                         std::move(buttons), id};
+}
+
+PromptButton showConfirmation(const QString& text, QuestionId id) {
+    return ask(PromptKind::Confirmation, QStringLiteral("Confirm"), text,
+               {PromptButton::Yes, PromptButton::No}, id);
+}
 
 PromptButton showInformation(const QString& text, QList<PromptButton> buttons) {
     return ask(PromptKind::Information, QStringLiteral("Information"), text, std::move(buttons));
@@ -25,7 +40,7 @@ PromptButton showCustom(const QString& text, QList<PromptButton> buttons) {
 }
 
 void showMessage(const QString& text) {
-    ask(PromptKind::Plain, QString::fromUtf16(kApplicationTitle), text, {PromptButton::Ok});
+    env().prompt->show(notice(text));
 }
 
 void showSystemError(const QString& text, const QString& title) {

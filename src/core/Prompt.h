@@ -13,11 +13,20 @@ enum class PromptKind { Information, Confirmation, Custom, Plain, SystemError, E
 
 enum class PromptButton { None, Ok, Yes, No };
 
+// Which question a box asks, so that whoever answers without a display (the command line)
+// answers by question, never by the box's kind or text.
+enum class QuestionId {
+    None,                       // a notice, or a question nobody answers for the user
+    CreateAccount,              // create the local database's account for the user?
+    ImportNotProcessedColumns,  // import although some columns are not processed?
+};
+
 struct PromptRequest {
     PromptKind kind = PromptKind::Plain;
     QString title;
     QString text;
     QList<PromptButton> buttons;
+    QuestionId question = QuestionId::None;
 };
 
 // Every message box and question of the program goes through this seam. The desktop build shows
@@ -32,9 +41,17 @@ public:
 // The application title, used by custom boxes and plain notices.
 inline constexpr const char16_t* kApplicationTitle = u"Importer";
 
+// A plain notice (the application title, an OK button).
+PromptRequest notice(const QString& text);
+
+// A custom box (the application title) asking question `id`.
+PromptRequest customQuestion(QuestionId id, const QString& text, QList<PromptButton> buttons);
+
 // Convenience forms over the current environment's prompt.
 PromptButton showInformation(const QString& text, QList<PromptButton> buttons = {PromptButton::Ok});
-PromptButton showConfirmation(const QString& text, QList<PromptButton> buttons = {PromptButton::Yes, PromptButton::No});
+PromptButton showConfirmation(const QString& text,
+                              QList<PromptButton> buttons = {PromptButton::Yes, PromptButton::No});
+PromptButton showConfirmation(const QString& text, QuestionId id);
 PromptButton showCustom(const QString& text, QList<PromptButton> buttons);
 void showMessage(const QString& text);                            // plain notice, OK button
 void showSystemError(const QString& text, const QString& title);  // system box, OK button

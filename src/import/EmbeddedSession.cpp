@@ -33,6 +33,15 @@ QString embeddedDatabasePath(const QString& database) {
     return {};
 }
 
+localdb::EngineOptions engineOptions(const Environment& environment,
+                                     std::shared_ptr<const localdb::FlowCheckRegistry> checks) {
+    localdb::EngineOptions options;
+    options.clock = environment.clock;
+    options.regional = environment.regional;
+    options.checks = std::move(checks);
+    return options;
+}
+
 EmbeddedSession::EmbeddedSession(localdb::EngineOptions options) : options_(options) {}
 
 EmbeddedSession::~EmbeddedSession() = default;
@@ -71,7 +80,7 @@ void EmbeddedSession::logOn(const QString& user, const QString& password, const 
                           "The local database %1 is new. Create the account for the "
                           "user %2 with the password you entered?")
                           .arg(file, name);
-            if (showConfirmation(question) != PromptButton::Yes) {
+            if (showConfirmation(question, QuestionId::CreateAccount) != PromptButton::Yes) {
                 throw DatabaseError(QStringLiteral("ORA-01017: invalid username/password; logon "
                                                    "denied: no account for user %1")
                                         .arg(name));

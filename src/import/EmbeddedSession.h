@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/Environment.h"
 #include "import/Session.h"
 #include "localdb/Engine.h"
 
@@ -10,6 +11,11 @@ namespace korvi {
 // The file of an embedded database field: `local` is the default file in the user's data
 // folder, `local:PATH` the file PATH. Empty for any other field.
 QString embeddedDatabasePath(const QString& database);
+
+// The engine's options with the environment's clock and regional settings as its seams and
+// `checks` (null: the built-in ones) as the execution flow's checks.
+localdb::EngineOptions engineOptions(const Environment& environment,
+                                     std::shared_ptr<const localdb::FlowCheckRegistry> checks = {});
 
 // A session on the embedded engine. Logging on to a file without an account for the user asks
 // (Prompt seam) whether to create it with the password given; a wrong password is refused.

@@ -186,7 +186,6 @@ bool runImport(Session& session, const QString& schemaName, int collectionId,
         recordProgress(session, step::kRollback);
         session.rollback();
         if (hooks.executionFlowFailed) hooks.executionFlowFailed();
-        showMessage(executionFlowFailedMessage());
         return false;
     }
     return true;

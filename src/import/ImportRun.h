@@ -37,12 +37,13 @@ struct ImportHooks {
     // The input check; throws to stop the import.
     std::function<void()> checkInput;
     StagingProgress rowsStaged;
-    // After a failed execution flow was rolled back, before its message is shown.
+    // After a failed execution flow was rolled back (the caller then shows its message).
     std::function<void()> executionFlowFailed;
 };
 
 // The import on a logged-on session, from the progress reset to the execution flow. Returns
-// false when the execution flow failed (then the session is rolled back and the message shown).
+// false when the execution flow failed: the session is then rolled back, and the caller shows
+// executionFlowFailedMessage().
 // A failure of the database's files during the flow (DatabaseFileError) is no refusal of the
 // rows: it leaves as an error, like every other error.
 bool runImport(Session& session, const QString& schemaName, int collectionId,

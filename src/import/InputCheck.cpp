@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "core/CellEcho.h"
-#include "core/Environment.h"
 #include "core/ErrorLog.h"
 #include "core/InputTable.h"
 #include "core/Trim.h"
@@ -21,16 +21,16 @@ QString points(int count) {
     return QString(count, QLatin1Char('.'));
 }
 
-QString fieldText(const QVariant& value) {
+QString fieldText(const QVariant& value, const Regional& regional) {
     if (value.isNull()) return {};
     switch (value.typeId()) {
         case QMetaType::Double:
         case QMetaType::Float:
-            return env().regional.numberText(value.toDouble());
+            return regional.numberText(value.toDouble());
         case QMetaType::QDate:
-            return env().regional.shortDate(value.toDate());
+            return regional.shortDate(value.toDate());
         case QMetaType::QDateTime:
-            return env().regional.dateTime(value.toDateTime());
+            return regional.dateTime(value.toDateTime());
         default:
             return value.toString();
     }
@@ -139,7 +139,7 @@ void checkValues(const InputTable& table,
 
 }  // namespace
 
-std::vector<MetadataRow> metadataRows(const Dataset& metadata) {
+std::vector<MetadataRow> metadataRows(const Dataset& metadata, const Regional& regional) {
     const char* names[6] = {"COLUMN_NAME", "DATA_TYPE", "DATA_LENGTH",
                             "NULLABLE",    "OPTIONAL",  "PROCESSED"};
     int index[6];
@@ -156,20 +156,21 @@ std::vector<MetadataRow> metadataRows(const Dataset& metadata) {
     for (const auto& r : metadata.rows) {
         auto at = [&](int i) {
             const auto col = std::size_t(index[i]);
-            return col < r.size() ? fieldText(r[col]) : QString();
+            return col < r.size() ? fieldText(r[col], regional) : QString();
         };
         out.push_back({at(0), at(1), at(2), at(3), at(4), at(5)});
     }
     return out;
 }
 
-void ShowError() {
-    env().shell->open(QString::fromUtf16(kTextEditorProgram),
-                      QLatin1Char('"') + QString::fromUtf16(kErrorLogFileName) + QLatin1Char('"'));
+void ShowError(Shell& shell) {
+    shell.open(QString::fromUtf16(kTextEditorProgram),
+               QLatin1Char('"') + QString::fromUtf16(kErrorLogFileName) + QLatin1Char('"'));
 }
 
-void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& table) {
-    const Environment& e = env();
+InputCheckResult checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& table,
+                                const Regional& regional, const Clock& clock) {
+    InputCheckResult result;
     std::vector<PreparedRow> rows;
     rows.reserve(metadata.size());
     for (const MetadataRow& m : metadata) {
@@ -191,7 +192,7 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
     writeToLogFile(points(90) + kLineEnd);
     writeToLogFile(points(53) + QStringLiteral("Error in Excel file") + points(38) + kLineEnd);
     writeToLogFile(QStringLiteral("File creation data and time = ") +
-                   e.regional.dateTime(e.clock->now()) + points(30) + kLineEnd);
+                   regional.dateTime(clock.now()) + points(30) + kLineEnd);
     writeToLogFile(kLineEnd);
 
     bool error = false;
@@ -201,6 +202,7 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
             writeToLogFile(
                 QStringLiteral("This column is missing in Excle file for Darwin core import = ") +
                 r.row->columnName + kLineEnd);
+            result.missingColumns.append(r.row->columnName);
             error = true;
         }
     }
@@ -218,12 +220,13 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
             writeToLogFile(
                 QStringLiteral("This column is extra in Excle file for Darwin core import = ") +
                 echoedCell(headers[c]) + kLineEnd);
+            result.extraColumns.append(headers[c]);
             error = true;
         }
     }
     if (error) {
-        ShowError();
-        throw InputCheckStop();
+        result.verdict = InputCheckVerdict::Failed;
+        return result;
     }
 
     // Values.
@@ -231,7 +234,7 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
     writeToLogFile(points(17) + QStringLiteral("Check the data type of excel sheet values") +
                    points(12) + kLineEnd);
     writeToLogFile(kLineEnd);
-    const QDate today = e.clock->now().date();
+    const QDate today = clock.now().date();
     // The columns are checked in two halves at once; their entries are written afterwards in
     // column order, as one pass would write them.
     // A DATA_LENGTH that is not a number stops the check where a single pass would stop:
@@ -242,7 +245,7 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
     } halves[2];
     const auto checkHalf = [&](Half& h, int from, int to) {
         try {
-            checkValues(table, matches, from, to, e.regional, today, h.entries);
+            checkValues(table, matches, from, to, regional, today, h.entries);
         } catch (...) {
             h.failure = std::current_exception();
         }
@@ -251,14 +254,15 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
     std::thread second(checkHalf, std::ref(halves[1]), half, cols);
     checkHalf(halves[0], 0, half);
     second.join();
-    for (const Half& h : halves) {
+    for (Half& h : halves) {
         for (const QString& entry : h.entries) writeToLogFile(entry);
         error = error || !h.entries.empty();
+        std::move(h.entries.begin(), h.entries.end(), std::back_inserter(result.valueFindings));
         if (h.failure) std::rethrow_exception(h.failure);
     }
     if (error) {
-        ShowError();
-        throw InputCheckStop();
+        result.verdict = InputCheckVerdict::Failed;
+        return result;
     }
 
     // Columns the main import script does not process.
@@ -272,17 +276,24 @@ void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& 
             writeToLogFile(
                 QStringLiteral("This column data is not processed in main import script = ") +
                 headers[c] + kLineEnd);
+            result.notProcessedColumns.append(headers[c]);
             error = true;
         }
     }
     if (error) {
-        ShowError();
-        if (showCustom(
-                QStringLiteral("Warning: Please check notpad file for not processed data columns. "
-                               "Would you still like to import?"),
-                {PromptButton::Yes, PromptButton::No}) == PromptButton::No)
-            throw InputCheckStop();
+        result.verdict = InputCheckVerdict::NotProcessed;
+        result.question = customQuestion(QuestionId::ImportNotProcessedColumns,
+                                         QString::fromUtf16(kNotProcessedQuestion),
+                                         {PromptButton::Yes, PromptButton::No});
     }
+    return result;
+}
+
+void decideInputCheck(const InputCheckResult& result, Prompt& prompt, Shell& shell) {
+    if (result.showLog()) ShowError(shell);
+    if (result.verdict == InputCheckVerdict::Failed) throw InputCheckStop();
+    if (result.question && prompt.show(*result.question) == PromptButton::No)
+        throw InputCheckStop();
 }
 
 }  // namespace korvi

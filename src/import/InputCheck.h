@@ -1,9 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <vector>
 
+#include "core/Clock.h"
 #include "core/Error.h"
+#include "core/Prompt.h"
+#include "core/Regional.h"
+#include "core/Shell.h"
 
 namespace korvi {
 
@@ -31,16 +37,48 @@ struct MetadataRow {
     QString processed;
 };
 
-// Reads the metadata select's rows by field name. Throws Error when a field is missing.
-std::vector<MetadataRow> metadataRows(const Dataset& metadata);
+// Reads the metadata select's rows by field name, numbers and dates written as the regional
+// settings write them. Throws Error when a field is missing.
+std::vector<MetadataRow> metadataRows(const Dataset& metadata, const Regional& regional);
 
 // Opens the error log in the text editor.
-void ShowError();
+void ShowError(Shell& shell);
 
-// Compares the input table with the metadata, writes every finding to the error log and shows
-// it. Returns when the import may go on; throws InputCheckStop when it must stop (and Error with
-// the conversion's text when a DATA_LENGTH in use is not an integer). Asks the user, through the
-// prompt, whether to go on when some columns are not processed.
-void checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& table);
+// The question asked when the input has columns the import does not process.
+inline constexpr const char16_t* kNotProcessedQuestion =
+    u"Warning: Please check notpad file for not processed data columns. "
+    u"Would you still like to import?";
+
+enum class InputCheckVerdict {
+    Passed,        // the import may go on
+    Failed,        // missing, extra or faulty columns: the import stops
+    NotProcessed,  // some columns are not processed: the user decides
+};
+
+// What the check found, in the order it wrote it to the error log.
+struct InputCheckResult {
+    InputCheckVerdict verdict = InputCheckVerdict::Passed;
+    QStringList missingColumns;          // mandatory columns the sheet lacks
+    QStringList extraColumns;            // headers the schema does not know
+    std::vector<QString> valueFindings;  // the value entries, as written
+    QStringList notProcessedColumns;     // headers of columns the import does not process
+    // For NotProcessed: the question to ask before going on (No stops the import).
+    std::optional<PromptRequest> question;
+
+    // Whether the log holds findings the user is to read.
+    bool showLog() const { return verdict != InputCheckVerdict::Passed; }
+};
+
+// Compares the input table with the metadata and writes every finding to the error log. Throws
+// Error with the conversion's text when a DATA_LENGTH in use is not an integer, and the log's
+// IoError when the log cannot be written. Numbers and dates are read with `regional`; the log's
+// heading and the "today" of date checks come from `clock`.
+InputCheckResult checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& table,
+                                const Regional& regional, const Clock& clock);
+
+// What the window and the command line do with the result: open the log in the text editor
+// when it holds findings, then stop (throw InputCheckStop) on a failure, or ask the result's
+// question and stop when it is answered No.
+void decideInputCheck(const InputCheckResult& result, Prompt& prompt, Shell& shell);
 
 }  // namespace korvi

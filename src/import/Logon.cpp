@@ -2,7 +2,6 @@
 
 #include <QSettings>
 
-#include "core/Prompt.h"
 #include "import/Session.h"
 #include "import/UserSettings.h"
 
@@ -47,7 +46,8 @@ LogonFields LogonHistory::split(const QString& entry) {
 }
 
 std::unique_ptr<Session> logOnSession(LogonFields& fields, const LogonDialogRunner& dialog,
-                                      const SessionFactory& factory, LogonHistory* history) {
+                                      const SessionFactory& factory, LogonHistory* history,
+                                      const LogonFailureNotice& failed) {
     auto attempt = [&]() -> std::unique_ptr<Session> {
         try {
             std::unique_ptr<Session> session = factory(fields.database);
@@ -57,7 +57,7 @@ std::unique_ptr<Session> logOnSession(LogonFields& fields, const LogonDialogRunn
                 return session;
             }
         } catch (const Error& e) {
-            showMessage(e.text());
+            if (failed) failed(e.text());
         }
         return nullptr;
     };

@@ -49,12 +49,16 @@ using LogonDialogRunner = std::function<bool(LogonFields& fields)>;
 // Makes a session for a database field.
 using SessionFactory = std::function<std::unique_ptr<Session>(const QString& database)>;
 
+// Shows the database's text of a failed attempt to the user.
+using LogonFailureNotice = std::function<void(const QString& text)>;
+
 // Logs on. When `fields` already hold a user and a password the first attempt runs without the
-// dialog; otherwise, and after every failure (whose database text is shown first), the dialog is
-// offered, at most kLogonDialogAttempts times. Returns the connected session, or null when the
-// user cancelled or gave up. A successful logon is added to the history.
+// dialog; otherwise, and after every failure (whose database text is given to `failed` first),
+// the dialog is offered, at most kLogonDialogAttempts times. Returns the connected session, or
+// null when the user cancelled or gave up. A successful logon is added to the history.
 inline constexpr int kLogonDialogAttempts = 3;
 std::unique_ptr<Session> logOnSession(LogonFields& fields, const LogonDialogRunner& dialog,
-                                      const SessionFactory& factory, LogonHistory* history);
+                                      const SessionFactory& factory, LogonHistory* history,
+                                      const LogonFailureNotice& failed);
 
 }  // namespace korvi

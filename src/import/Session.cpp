@@ -17,7 +17,12 @@ bool isEmbeddedDatabase(const QString& database) {
 }
 
 std::unique_ptr<Session> createSession(const QString& database) {
-    if (isEmbeddedDatabase(database)) return std::make_unique<EmbeddedSession>();
+    return createSession(database, localdb::EngineOptions{});
+}
+
+std::unique_ptr<Session> createSession(const QString& database,
+                                       const localdb::EngineOptions& embedded) {
+    if (isEmbeddedDatabase(database)) return std::make_unique<EmbeddedSession>(embedded);
     return std::make_unique<ServerSession>();
 }
 

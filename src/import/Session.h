@@ -59,5 +59,13 @@ public:
 // engine; anything else is a server connect string.
 bool isEmbeddedDatabase(const QString& database);
 std::unique_ptr<Session> createSession(const QString& database);
+}  // namespace korvi
+namespace korvi::localdb {
+struct EngineOptions;
+}
+namespace korvi {
+// As above; an embedded session opens its engine with `embedded` (its seams and checks).
+std::unique_ptr<Session> createSession(const QString& database,
+                                       const localdb::EngineOptions& embedded);
 
 }  // namespace korvi

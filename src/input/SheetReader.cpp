@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Environment.h"
-#include "core/Prompt.h"
-
 namespace korvi {
 namespace {
 
@@ -100,10 +97,21 @@ QString cellText(const SheetBlock& block, int row, int col, const Regional& regi
     return {};
 }
 
-void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
-                    const WorkbookOpener& open) {
+QStringList cellErrorNotices(const std::vector<CellError>& errors) {
+    QStringList notices;
+    for (const CellError& e : errors) {
+        notices.append(QStringLiteral("Exception message = ") + e.message);
+        notices.append(QStringLiteral("Formula error in Cloumn number = %1  Row number = %2")
+                           .arg(e.column)
+                           .arg(e.row));
+    }
+    return notices;
+}
+
+std::vector<CellError> ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
+                                      const WorkbookOpener& open, const Regional& regional) {
     view.processEvents();
-    const Regional& regional = env().regional;
+    std::vector<CellError> cellErrors;
     std::unique_ptr<Workbook> book = open(fileName);
     if (!book)
         throw WorkbookError(QStringLiteral("The workbook \"%1\" cannot be opened.")
@@ -201,11 +209,7 @@ void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
                 try {
                     cellText(block, row, col, regional);
                 } catch (const CellConversionError& e) {
-                    showMessage(QStringLiteral("Exception message = ") + e.text());
-                    showMessage(
-                        QStringLiteral("Formula error in Cloumn number = %1  Row number = %2")
-                            .arg(col)
-                            .arg(row));
+                    cellErrors.push_back({col, row, e.text()});
                 }
             }
         }
@@ -241,6 +245,7 @@ void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
     }
     book.reset();
     view.showTable();
+    return cellErrors;
 }
 
 std::optional<int> sheetToRead(SheetStep step, const QString& boxText, const QString& countText,

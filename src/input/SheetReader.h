@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/InputTable.h"
 #include "core/Regional.h"
@@ -56,16 +57,28 @@ public:
 // for an error value.
 QString cellText(const SheetBlock& block, int row, int col, const Regional& regional);
 
+// A cell whose error value has no text: where it is (from 1) and the conversion's message.
+struct CellError {
+    int column;
+    int row;
+    QString message;
+};
+
+// The notices the user is given for the cell errors of a read, two per cell in the order of
+// the list: the conversion's message, then where the cell is.
+QStringList cellErrorNotices(const std::vector<CellError>& errors);
+
 // Reads worksheet `sheetNumber` (from 1) of the workbook into the view's table: the row totals
 // into panel 6, the sheet names (when the list is empty), the sheet count, the sheet name; then
 // rows 1 to the used range's last row and columns 1 to its last column, with the row-number
 // column "Excel_row_ID" first, empty columns left out when the view's check box is ticked, and
 // each column as wide as its widest text + 5. A sheet whose used range is the one cell A1 is read
-// cell by cell, without a row-number column. Error values show two messages each and leave their
-// cell empty. Throws WorkbookError when the workbook cannot be read; the table then keeps what
-// was written before and is not shown.
-void ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
-                    const WorkbookOpener& open);
+// cell by cell, without a row-number column. Numbers and dates are written as `regional` writes
+// them. Error values leave their cell empty and are returned, column by column (the caller gives
+// the user their notices). Throws WorkbookError when the workbook cannot be read; the table then
+// keeps what was written before and is not shown.
+std::vector<CellError> ReadExcelSheet(SheetView& view, const QString& fileName, int sheetNumber,
+                                      const WorkbookOpener& open, const Regional& regional);
 
 // The four navigation commands of the main window.
 enum class SheetStep { Next, Prior, Reread, Pick };

@@ -13,7 +13,6 @@
 #include <deque>
 #include <string>
 
-#include "core/Environment.h"
 #include "core/Trim.h"
 #include "localdb/Accounts.h"
 #include "localdb/BlockParser.h"
@@ -152,6 +151,11 @@ void createPrivateFile(const QString& path) {
 struct Engine::Impl {
     QString path;
     EngineOptions options;
+    // The options' seams, with the real ones where none was given.
+    const Clock* clockSeam = &systemClock();
+    Regional regional = Regional::system();
+    std::shared_ptr<const FlowCheckRegistry> checks;
+    const Clock& clock() const { return *clockSeam; }
     Connection db;
     Connection progressDb;
     std::unique_ptr<Checkpointer> checkpointer;  // ends before the connections
@@ -521,7 +525,7 @@ void Engine::Impl::runCall(QStringView sql, size_t i) {
                 insProgress.bindNull(1);
             else
                 insProgress.bind(1, step);
-            insProgress.bind(2, env().clock->now().toString(Qt::ISODateWithMs));
+            insProgress.bind(2, clock().now().toString(Qt::ISODateWithMs));
             insProgress.bind(3, user);
             insProgress.run();
             return;
@@ -668,7 +672,7 @@ void Engine::Impl::runDelete(QStringView sql) {
 }
 
 void Engine::Impl::executionSteps(qint64 collectionId) {
-    FlowContext context{db.get(), int(collectionId), env().regional, env().clock->now().date()};
+    FlowContext context{db.get(), int(collectionId), regional, clock().now().date()};
 
     autonomous(kDeleteErrorLog, {});
     autonomous(kDeleteErrorMain, {});
@@ -677,7 +681,7 @@ void Engine::Impl::executionSteps(qint64 collectionId) {
     // Files made before the view's order had an index get it here.
     exec(db.get(), kValidatedRowsOrderIndex);
 
-    FlowCheckRun run(context);
+    FlowCheckRun run(context, *checks);
 
     const auto& columns = stagingColumns();
     if (validatedInsert.get() == nullptr) {
@@ -771,7 +775,7 @@ void Engine::Impl::commitAll() {
                                             "IMPORTED_BY) SELECT COLLECTION_ID, %1, ?, ? FROM "
                                             "validated_rows ORDER BY COLLECTION_ID, ROW_SEQ")
                                  .arg(cols.join(u',')));
-    move.bind(1, env().clock->now().toString(Qt::ISODate)).bind(2, user);
+    move.bind(1, clock().now().toString(Qt::ISODate)).bind(2, user);
     const int rc = sqlite3_step(move.get());
     if ((rc & 0xff) == SQLITE_CONSTRAINT) {
         sqlite3_reset(move.get());
@@ -804,8 +808,19 @@ void Engine::Impl::commitAll() {
 
 Engine::Engine(const QString& path, EngineOptions options) : d(std::make_unique<Impl>()) {
     d->path = path;
-    d->options = options;
+    if (options.clock) d->clockSeam = options.clock;
+    if (options.regional) d->regional = *options.regional;
+    d->checks = options.checks ? options.checks : defaultFlowChecks();
+    d->options = std::move(options);
     d->open();
+}
+
+void Engine::setRegional(const Regional& regional) {
+    d->regional = regional;
+}
+
+void Engine::setFlowChecks(std::shared_ptr<const FlowCheckRegistry> checks) {
+    d->checks = checks ? std::move(checks) : defaultFlowChecks();
 }
 
 Engine::~Engine() {
@@ -844,7 +859,7 @@ void Engine::createAccount(const QString& user, const QString& password) {
     try {
         Statement ins(d->db.get(), "INSERT INTO accounts VALUES(?, ?, ?, ?, ?)");
         ins.bind(1, user).bind(2, salt).bind(3, hash).bind(4, qint64(kPasswordIterations));
-        ins.bind(5, env().clock->now().toString(Qt::ISODate));
+        ins.bind(5, d->clock().now().toString(Qt::ISODate));
         ins.run();
         if (own) exec(d->db.get(), "COMMIT");
     } catch (...) {

@@ -5,16 +5,29 @@
 #include <QStringView>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/Clock.h"
+#include "core/Regional.h"
 #include "core/ValueTable.h"
 #include "localdb/Sqlite.h"
 
 namespace korvi::localdb {
 
+class FlowCheckRegistry;
+
+// What an engine is given by whoever opens it. Unset seams are the real ones: the system clock,
+// the system's regional settings, the built-in checks.
 struct EngineOptions {
     // How long a writer waits for another session's write lock before failing.
     int busyTimeoutMs = 10000;
+    // Stamps progress steps, stored specimens and moves; the flow's "today".
+    const Clock* clock = nullptr;
+    // How the execution flow reads and writes numbers and dates in text.
+    std::optional<Regional> regional;
+    // The checks of the execution flow; read by its threads, never changed by the engine.
+    std::shared_ptr<const FlowCheckRegistry> checks;
 };
 
 // The rows of a select: NULL as a null QVariant, otherwise qint64, double, QString or (for
@@ -38,6 +51,10 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     const QString& path() const;
+    // The regional settings change while the engine is open (the user's decimal mark).
+    void setRegional(const Regional& regional);
+    // Other checks for the flows to come.
+    void setFlowChecks(std::shared_ptr<const FlowCheckRegistry> checks);
 
     // Accounts. hasAccount compares the name without regard to case.
     bool hasAnyAccount();

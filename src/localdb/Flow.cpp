@@ -304,9 +304,13 @@ FlowCheckRegistry::FlowCheckRegistry() {
 #endif
 }
 
-FlowCheckRegistry& FlowCheckRegistry::instance() {
-    static FlowCheckRegistry registry;
-    return registry;
+FlowCheckRegistry FlowCheckRegistry::empty() {
+    return FlowCheckRegistry(NoChecks{});
+}
+
+std::shared_ptr<const FlowCheckRegistry> defaultFlowChecks() {
+    static const auto checks = std::make_shared<const FlowCheckRegistry>();
+    return checks;
 }
 
 void FlowCheckRegistry::add(const QString& name, FlowCheckFactory factory) {

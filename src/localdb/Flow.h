@@ -127,11 +127,15 @@ public:
 
 using FlowCheckFactory = std::function<std::unique_ptr<FlowCheck>()>;
 
-// The checks the execution flow runs, in order. Process-wide; the built-in checks are
-// registered on first use, further checks are added by name (adding a name again replaces it).
+// The checks the execution flow runs, in order. Whoever runs the flow builds one (the built-in
+// checks, then its own by name: adding a name again replaces it) and hands it to the engine
+// through its options; from then on it is only read, by the flow's threads at once.
 class FlowCheckRegistry {
 public:
-    static FlowCheckRegistry& instance();
+    // The built-in checks (and, where built in, the BDQ checks).
+    FlowCheckRegistry();
+    // No checks at all.
+    static FlowCheckRegistry empty();
 
     void add(const QString& name, FlowCheckFactory factory);
     void remove(const QString& name);
@@ -140,27 +144,19 @@ public:
     QStringList names() const;
     std::vector<std::unique_ptr<FlowCheck>> create() const;
 
+private:
     struct Entry {
         QString name;
         FlowCheckFactory factory;
     };
-    // Keeps the registered checks and puts them back when it ends (for code that changes the
-    // list for a while, such as a test).
-    class Saved {
-    public:
-        Saved() : entries_(instance().entries_) {}
-        ~Saved() { instance().entries_ = std::move(entries_); }
-        Saved(const Saved&) = delete;
-        Saved& operator=(const Saved&) = delete;
-
-    private:
-        std::vector<Entry> entries_;
-    };
-
-private:
-    FlowCheckRegistry();
+    struct NoChecks {};
+    explicit FlowCheckRegistry(NoChecks) {}
     std::vector<Entry> entries_;
 };
+
+// The default registry, shared by every engine not given another. Never changed after it is
+// built.
+std::shared_ptr<const FlowCheckRegistry> defaultFlowChecks();
 
 // The names of the built-in checks, in their order.
 QStringList builtInFlowChecks();

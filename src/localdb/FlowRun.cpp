@@ -24,15 +24,16 @@ size_t workerCount() {
 
 }  // namespace
 
-FlowCheckRun::FlowCheckRun(const FlowContext& context) : context_(context) {
-    sets_.push_back(FlowCheckRegistry::instance().create());
+FlowCheckRun::FlowCheckRun(const FlowContext& context, const FlowCheckRegistry& checks)
+    : context_(context) {
+    sets_.push_back(checks.create());
     bool independent = true;
     for (const auto& c : sets_[0]) independent = independent && c->rowsIndependent();
     for (auto& c : sets_[0]) c->prepare(context);
     if (!independent || sets_[0].empty()) return;
     const size_t workers = workerCount();
     for (size_t i = 0; i < workers; ++i) {
-        Checks set = FlowCheckRegistry::instance().create();
+        Checks set = checks.create();
         for (size_t k = 0; k < set.size(); ++k) {
             if (auto copy = sets_[0][k]->clone())
                 set[k] = std::move(copy);

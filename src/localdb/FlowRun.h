@@ -26,7 +26,7 @@ public:
     };
 
     // Creates and prepares the checks (on the calling thread, which owns the connection).
-    explicit FlowCheckRun(const FlowContext& context);
+    FlowCheckRun(const FlowContext& context, const FlowCheckRegistry& checks);
     ~FlowCheckRun();  // stops and waits for the other threads
     FlowCheckRun(const FlowCheckRun&) = delete;
     FlowCheckRun& operator=(const FlowCheckRun&) = delete;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Environment.h"
 #include "core/ErrorLog.h"
 #include "core/InputTable.h"
 #include "core/Shell.h"
@@ -207,10 +206,12 @@ QString packageScript(const InputTable& table, QStringView procedureName, QStrin
     });
 }
 
-void appendScriptAndShowLog(const QString& script) {
+void appendScriptToLog(const QString& script) {
     writeToLogFile(script);
-    env().shell->open(QString::fromUtf16(kTextEditorProgram),
-                      QString::fromUtf16(kErrorLogFileName));
+}
+
+void openScriptLog(Shell& shell) {
+    shell.open(QString::fromUtf16(kTextEditorProgram), QString::fromUtf16(kErrorLogFileName));
 }
 
 }  // namespace korvi

@@ -441,7 +441,7 @@ public:
 std::vector<QStringList> sheetRows(const QString& file, int sheet, QStringList* names = nullptr) {
     test::TestEnvironment environment(Regional::fromLocale(QLocale::c()));
     ReadBackView view;
-    ReadExcelSheet(view, file, sheet, &openWorkbook);
+    EXPECT_TRUE(ReadExcelSheet(view, file, sheet, &openWorkbook, env().regional).empty());
     if (names) *names = view.names;
     std::vector<QStringList> rows;
     for (int r = 0; r < view.table_.rowCount(); ++r) {

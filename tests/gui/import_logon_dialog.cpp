@@ -88,8 +88,9 @@ TEST(LogonDialog, AcceptingLogsOnAndKeepsUserAndDatabaseOnly) {
     {
         LogonHistory history;
         auto session = logOnSession(
-            fields, [&](LogonFields& f) { return runLogonDialog(f, history); }, createSession,
-            &history);
+            fields, [&](LogonFields& f) { return runLogonDialog(f, history); },
+            [](const QString& database) { return createSession(database); }, &history,
+            [](const QString& text) { showMessage(text); });
         ASSERT_NE(session, nullptr);
         EXPECT_TRUE(session->connected());
         EXPECT_EQ(history.entries(), QStringList({QStringLiteral("anna@") + database}));
@@ -125,7 +126,7 @@ TEST(LogonDialog, CancellingGivesNoSession) {
             factoryCalled = true;
             return createSession(database);
         },
-        &history);
+        &history, [](const QString& text) { showMessage(text); });
     EXPECT_EQ(session, nullptr);
     EXPECT_FALSE(factoryCalled);
     EXPECT_TRUE(history.entries().isEmpty());
@@ -151,7 +152,7 @@ TEST(LogonDialog, GivesUpAfterAFewFailedAttempts) {
             throw DatabaseError(
                 QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier"));
         },
-        nullptr);
+        nullptr, [&](const QString& text) { t.prompt.show(notice(text)); });
     EXPECT_EQ(session, nullptr);
     EXPECT_EQ(shown, kLogonDialogAttempts);
     EXPECT_EQ(

@@ -438,12 +438,12 @@ TEST_F(ImportWindow, FieldErrorsBringPartialErrorToTheFront) {
                                     QStringLiteral("unknown place"));
         }
     };
-    localdb::FlowCheckRegistry::instance().add(QStringLiteral("test-locality"),
-                                               [] { return std::make_unique<LocalityCheck>(); });
+    auto checks = std::make_shared<localdb::FlowCheckRegistry>();
+    checks->add(QStringLiteral("test-locality"), [] { return std::make_unique<LocalityCheck>(); });
+    main->flowChecks = checks;
     setCleanSheet(3);
     answerLogon();
     const Shown seen = runImport(parts(*main).btnDarwinCoreImportSopp);
-    localdb::FlowCheckRegistry::instance().remove(QStringLiteral("test-locality"));
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.frontTab, QStringLiteral("Partial error"));
     EXPECT_EQ(seen.partial, 1);
@@ -810,11 +810,11 @@ TEST_F(ImportWindow, TheExecutionFlowFailingRollsBackAndStillShowsTheViews) {
             throw Error(QStringLiteral("flow broke"));
         }
     };
-    localdb::FlowCheckRegistry::instance().add(QStringLiteral("test-failing"),
-                                               [] { return std::make_unique<Failing>(); });
+    auto checks = std::make_shared<localdb::FlowCheckRegistry>();
+    checks->add(QStringLiteral("test-failing"), [] { return std::make_unique<Failing>(); });
+    main->flowChecks = checks;
     answerLogon();
     const Shown seen = runImport(parts(*main).btnDarwinCoreImportEnto);
-    localdb::FlowCheckRegistry::instance().remove(QStringLiteral("test-failing"));
     ASSERT_TRUE(seen.shown);
     EXPECT_FALSE(seen.commitEnabled);
     EXPECT_FALSE(seen.rollbackEnabled);

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "core/Error.h"
+#include "core/Environment.h"
 #include "core/InputTable.h"
 #include "import/AnnotatedSheet.h"
 #include "import/Findings.h"
@@ -41,7 +42,7 @@ public:
 
 Rows readSheet(const QString& file, int sheet, QStringList* names = nullptr) {
     View view;
-    ReadExcelSheet(view, file, sheet, &openWorkbook);
+    EXPECT_TRUE(ReadExcelSheet(view, file, sheet, &openWorkbook, env().regional).empty());
     if (names) *names = view.names;
     return contents(view.table_);
 }

@@ -20,6 +20,7 @@
 #include "import/InputCheck.h"
 #include "localdb/Flow.h"
 #include "support/FaultVfs.h"
+#include "support/TestEngine.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
@@ -60,13 +61,18 @@ struct Outcome {
 
 // The whole import as the program runs it: logon, progress, input check, staging with its
 // commits, execution flow, result views, commit_all and the commit.
-Outcome importSheet(const QString& database, const InputTable& table) {
-    EmbeddedSession session;
+Outcome importSheet(const QString& database, const InputTable& table,
+                    const localdb::EngineOptions& options) {
+    EmbeddedSession session(options);
     try {
         session.logOn(QStringLiteral("anna"), kPassword, database);
         ImportHooks hooks;
         hooks.checkInput = [&] {
-            checkInputFile(metadataRows(session.select(metadataSelect(kSchema))), table);
+            const Environment& e = env();
+            const std::vector<MetadataRow> metadata =
+                metadataRows(session.select(metadataSelect(kSchema)), e.regional);
+            decideInputCheck(checkInputFile(metadata, table, e.regional, *e.clock), *e.prompt,
+                             *e.shell);
         };
         if (!runImport(session, kSchema, kCollection, table, hooks))
             return {false, QStringLiteral("the execution flow refused the rows")};
@@ -127,16 +133,13 @@ bool clearFileMessage(const QString& text, const QString& file) {
 
 class EngineFaults : public ::testing::Test {
 protected:
-    EngineFaults() {
-        localdb::FlowCheckRegistry::instance().keepOnly(localdb::builtInFlowChecks());
-    }
-
     void SetUp() override {
         env.prompt.fallback = PromptButton::Yes;  // the account is created on first logon
         ASSERT_TRUE(QDir().mkpath(base));
         InputTable earlier;
         fillSheet(earlier, QStringLiteral("A-"), 30);
-        const Outcome first = importSheet(QStringLiteral("local:") + base + "/korvi.db", earlier);
+        const Outcome first =
+            importSheet(QStringLiteral("local:") + base + "/korvi.db", earlier, options);
         QFile log(QStringLiteral("ImporterErrorLog.txt"));
         log.open(QIODevice::ReadOnly);
         ASSERT_TRUE(first.succeeded) << first.error.toStdString() << log.readAll().toStdString();
@@ -160,7 +163,7 @@ protected:
         SCOPED_TRACE(label.toStdString());
         restore();
         vfs.arm(plan);
-        const Outcome outcome = importSheet(database, big);
+        const Outcome outcome = importSheet(database, big, options);
         const long failed = vfs.failed();
         vfs.disarm();
         if (!outcome.succeeded) {
@@ -176,14 +179,15 @@ protected:
         EXPECT_EQ(stored(file, QStringLiteral("B-")), outcome.succeeded ? 2000 : 0)
             << outcome.error.toStdString();
         // The next import, without faults, works on the same file.
-        const Outcome after = importSheet(database, next);
+        const Outcome after = importSheet(database, next, options);
         EXPECT_TRUE(after.succeeded) << after.error.toStdString();
         EXPECT_EQ(stored(file, QStringLiteral("C-")), 20);
         return outcome;
     }
 
-    localdb::FlowCheckRegistry::Saved savedChecks;
     test::TestEnvironment env;
+    // The flow runs the built-in checks only.
+    const localdb::EngineOptions options = test::engineOptions(env);
     FaultVfs vfs;  // after the environment: every engine opens through it
     QString base = env.path(QStringLiteral("base"));
     QString work = env.path(QStringLiteral("work"));
@@ -202,7 +206,7 @@ protected:
 TEST_F(EngineFaults, AFailingFileOperationAnywhereInACommittedImport) {
     restore();
     vfs.arm({}, true);
-    const Outcome clean = importSheet(database, big);
+    const Outcome clean = importSheet(database, big, options);
     const std::vector<FaultVfs::Kind> kinds = vfs.kinds();
     vfs.disarm();
     ASSERT_TRUE(clean.succeeded) << clean.error.toStdString();
@@ -257,7 +261,7 @@ TEST_F(EngineFaults, AFailingFileOperationAnywhereInACommittedImport) {
 TEST_F(EngineFaults, ADiskThatFillsUpAndStaysFull) {
     restore();
     vfs.arm({}, true);
-    ASSERT_TRUE(importSheet(database, big).succeeded);
+    ASSERT_TRUE(importSheet(database, big, options).succeeded);
     const long operations = long(vfs.kinds().size());
     vfs.disarm();
     for (const long at : {1L, operations / 5, operations / 2, operations * 4 / 5, operations - 3}) {
@@ -281,12 +285,12 @@ TEST_F(EngineFaults, AReadOnlyDatabaseIsNamedAndCalledReadOnly) {
     FaultVfs::Plan plan;
     plan.readOnly = true;
     vfs.arm(plan);
-    const Outcome o = importSheet(database, next);
+    const Outcome o = importSheet(database, next, options);
     vfs.disarm();
     EXPECT_FALSE(o.succeeded);
     EXPECT_TRUE(o.error.contains(QDir::toNativeSeparators(file))) << o.error.toStdString();
     EXPECT_TRUE(o.error.contains(QLatin1String("is read-only"))) << o.error.toStdString();
     EXPECT_FALSE(o.error.contains(QLatin1String("ORA-00600"))) << o.error.toStdString();
     EXPECT_EQ(stored(file, QStringLiteral("A-")), 30);
-    EXPECT_TRUE(importSheet(database, next).succeeded);
+    EXPECT_TRUE(importSheet(database, next, options).succeeded);
 }

@@ -75,6 +75,12 @@ const std::vector<MetadataRow> kMetadata = {
     meta("ALTITUDE", "NUMBER", "6", "Y"),
 };
 
+// The check, then what the window does with its result.
+void checkAndDecide(const std::vector<MetadataRow>& metadata, const InputTable& table,
+                    TestEnvironment& t) {
+    decideInputCheck(checkInputFile(metadata, table, t.regional, t.clock), t.prompt, t.shell);
+}
+
 bool notepadOpenedOnTheLog(const TestEnvironment& t) {
     return t.shell.calls.size() == 1 && t.shell.calls[0].program == QLatin1String("Notepad.exe") &&
            t.shell.calls[0].parameters == QLatin1String("\"ImporterErrorLog.txt\"");
@@ -86,7 +92,7 @@ TEST(InputCheck, ACleanSheetWritesOnlyTheHeadingsAndGoesOn) {
     fill(table, {{"Excel_row_ID", " catalognumber ", "ScientificName", "from_date", "Altitude"},
                  {"2", "O-1", "Picea abies", "26.05.2024", "1,5"},
                  {"3", "O-2", "", "", ""}});
-    checkInputFile(kMetadata, table);
+    checkAndDecide(kMetadata, table, t);
     EXPECT_EQ(readLog(), heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() +
                              valuesHeading() + processedHeading());
     EXPECT_TRUE(t.shell.calls.isEmpty());
@@ -103,7 +109,7 @@ TEST(InputCheck, MissingAndExtraColumnsAreAllListedThenTheImportStops) {
     std::vector<MetadataRow> metadata = kMetadata;
     metadata.push_back(meta("FRØ", "VARCHAR2", "1", "Y"));
     metadata.push_back(meta("Mandatory2", "VARCHAR2", "1", " n "));
-    EXPECT_THROW(checkInputFile(metadata, table), InputCheckStop);
+    EXPECT_THROW(checkAndDecide(metadata, table, t), InputCheckStop);
     EXPECT_EQ(
         readLog(),
         heading(QStringLiteral("26.05.2024 09:41:07")) +
@@ -119,7 +125,7 @@ TEST(InputCheck, MissingAndExtraColumnsAreAllListedThenTheImportStops) {
     EXPECT_TRUE(notepadOpenedOnTheLog(t));
     EXPECT_TRUE(t.prompt.shown.isEmpty());
     try {
-        checkInputFile(metadata, table);
+        checkAndDecide(metadata, table, t);
     } catch (const Error& e) {
         EXPECT_EQ(
             e.text(),
@@ -169,10 +175,10 @@ TEST(InputCheck, ValueFindingsFollowTheRegionalSettings) {
                                "Error message: '") +
                 c.date + QStringLiteral("' is not a valid date"));
         if (c.numberOk && c.dateOk) {
-            checkInputFile(kMetadata, table);
+            checkAndDecide(kMetadata, table, *t);
             expected += processedHeading();
         } else {
-            EXPECT_THROW(checkInputFile(kMetadata, table), InputCheckStop);
+            EXPECT_THROW(checkAndDecide(kMetadata, table, *t), InputCheckStop);
             EXPECT_TRUE(notepadOpenedOnTheLog(*t));
         }
         EXPECT_EQ(readLog(), expected);
@@ -206,9 +212,9 @@ TEST(InputCheck, TheDecimalPointChoiceReadsNumbersWithAPointUnderDecimalCommaLoc
         InputTable table;
         fill(table, {{"Excel_row_ID", "CatalogNumber", "Altitude"}, {"2", "O-1", c.number}});
         if (c.ok) {
-            EXPECT_NO_THROW(checkInputFile(kMetadata, table));
+            EXPECT_NO_THROW(checkAndDecide(kMetadata, table, t));
         } else {
-            EXPECT_THROW(checkInputFile(kMetadata, table), InputCheckStop);
+            EXPECT_THROW(checkAndDecide(kMetadata, table, t), InputCheckStop);
             EXPECT_TRUE(readLog().contains(
                 QStringLiteral("Cell of Excle row number = 2. Error in value of ALTITUDE column. "
                                "Error message: '%1' is not a valid floating point value")
@@ -226,7 +232,7 @@ TEST(InputCheck, LengthsNullsAndConversionsAreReportedCellByCell) {
           {"3", "123456789", "abc"},         // one too long; not a number
           {"4", " \t ", "123456e"},  // blank in a mandatory column; too long and not a number
           {"5", "ab", " "}});        // blank in an optional number column passes
-    EXPECT_THROW(checkInputFile(kMetadata, table), InputCheckStop);
+    EXPECT_THROW(checkAndDecide(kMetadata, table, t), InputCheckStop);
     EXPECT_EQ(
         readLog(),
         heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() + valuesHeading() +
@@ -259,7 +265,7 @@ TEST(InputCheck, FindingsOfALongSheetComeColumnByColumn) {
     }
     InputTable table;
     fill(table, rows);
-    EXPECT_THROW(checkInputFile(kMetadata, table), InputCheckStop);
+    EXPECT_THROW(checkAndDecide(kMetadata, table, t), InputCheckStop);
     QString expected =
         heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() + valuesHeading();
     for (int i : {5, 300, 650})
@@ -282,7 +288,7 @@ TEST(InputCheck, LengthCountsUtf16CodeUnitsAndShowsTheCellUntrimmed) {
     fill(table, {{"Excel_row_ID", "CATALOGNUMBER"},
                  {"2", clef.repeated(4)},
                  {"3", QStringLiteral(" ") + clef.repeated(5)}});
-    EXPECT_THROW(checkInputFile(kMetadata, table), InputCheckStop);
+    EXPECT_THROW(checkAndDecide(kMetadata, table, t), InputCheckStop);
     EXPECT_TRUE(readLog().endsWith(
         entry(QStringLiteral("Cell of Excle row number = 3 column name CATALOGNUMBER has "
                              "bigger length then 8. Value =  ") +
@@ -290,19 +296,71 @@ TEST(InputCheck, LengthCountsUtf16CodeUnitsAndShowsTheCellUntrimmed) {
     EXPECT_FALSE(readLog().contains(QStringLiteral("row number = 2")));
 }
 
+// The check itself shows and asks nothing: its findings and its question come back as values.
+TEST(InputCheck, FindingsAndTheQuestionComeBackAsValues) {
+    TestEnvironment t;
+    struct Case {
+        const char* name;
+        std::vector<QStringList> rows;
+        InputCheckVerdict verdict;
+        QStringList missing, extra, notProcessed;
+        size_t valueFindings;
+    };
+    std::vector<MetadataRow> metadata = kMetadata;
+    metadata[4].processed = QString();  // ALTITUDE not processed
+    const Case cases[] = {
+        {"columns",
+         {{"Excel_row_ID", "Fylke", "scientificName"}, {"2", "x", "y"}},
+         InputCheckVerdict::Failed,
+         {QStringLiteral("CATALOGNUMBER")},
+         {QStringLiteral("Fylke")},
+         {},
+         0},
+        {"values",
+         {{"Excel_row_ID", "CatalogNumber", "scientificName", "altitude"}, {"2", "", "x", "abc"}},
+         InputCheckVerdict::Failed,
+         {},
+         {},
+         {},
+         2},
+        {"not processed",
+         {{"Excel_row_ID", "CatalogNumber", "scientificName", "altitude"}, {"2", "O-1", "x", "3"}},
+         InputCheckVerdict::NotProcessed,
+         {},
+         {},
+         {QStringLiteral("altitude")},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputTable table;
+        fill(table, c.rows);
+        const InputCheckResult result = checkInputFile(metadata, table, t.regional, t.clock);
+        EXPECT_EQ(result.verdict, c.verdict);
+        EXPECT_EQ(result.missingColumns, c.missing);
+        EXPECT_EQ(result.extraColumns, c.extra);
+        EXPECT_EQ(result.notProcessedColumns, c.notProcessed);
+        EXPECT_EQ(result.valueFindings.size(), c.valueFindings);
+        EXPECT_EQ(result.question.has_value(), c.verdict == InputCheckVerdict::NotProcessed);
+        EXPECT_TRUE(result.showLog());
+    }
+    EXPECT_TRUE(t.shell.calls.isEmpty());
+    EXPECT_TRUE(t.prompt.shown.isEmpty());
+}
+
 TEST(InputCheck, AHugeCellOrHeaderIsQuotedByItsStartAndLength) {
     TestEnvironment t;
     InputTable table;
     const QString huge(1 << 20, u'x');
     fill(table, {{"Excel_row_ID", "CATALOGNUMBER"}, {"2", huge}});
-    EXPECT_THROW(checkInputFile(kMetadata, table), InputCheckStop);
+    EXPECT_THROW(checkAndDecide(kMetadata, table, t), InputCheckStop);
     const QString quoted = QString(200, u'x') + QStringLiteral("... (1,048,576 characters)");
     EXPECT_TRUE(readLog().endsWith(
         entry(QStringLiteral("Cell of Excle row number = 2 column name CATALOGNUMBER has "
                              "bigger length then 8. Value = ") +
               quoted)));
     fill(table, {{"Excel_row_ID", "CATALOGNUMBER", huge}, {"2", "x", ""}});
-    EXPECT_THROW(checkInputFile(kMetadata, table), InputCheckStop);
+    EXPECT_THROW(checkAndDecide(kMetadata, table, t), InputCheckStop);
     EXPECT_TRUE(readLog().contains(entry(
         QStringLiteral("This column is extra in Excle file for Darwin core import = ") + quoted)));
     EXPECT_LT(readLog().size(), 4000) << readLog().left(3000).toStdString();
@@ -328,9 +386,9 @@ TEST(InputCheck, NotProcessedColumnsWarnAndTheUserDecides) {
         fill(table, {{"Excel_row_ID", "CatalogNumber", "scientificName", "altitude "},
                      {"2", "O-1", "x", "3"}});
         if (c.goesOn)
-            EXPECT_NO_THROW(checkInputFile(metadata, table));
+            EXPECT_NO_THROW(checkAndDecide(metadata, table, t));
         else
-            EXPECT_THROW(checkInputFile(metadata, table), InputCheckStop);
+            EXPECT_THROW(checkAndDecide(metadata, table, t), InputCheckStop);
         EXPECT_EQ(readLog(),
                   heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() +
                       valuesHeading() + processedHeading() +
@@ -340,6 +398,7 @@ TEST(InputCheck, NotProcessedColumnsWarnAndTheUserDecides) {
         ASSERT_EQ(t.prompt.shown.size(), 1);
         EXPECT_EQ(t.prompt.shown[0].text, warning);
         EXPECT_EQ(t.prompt.shown[0].kind, PromptKind::Custom);
+        EXPECT_EQ(t.prompt.shown[0].question, QuestionId::ImportNotProcessedColumns);
         EXPECT_EQ(t.prompt.shown[0].buttons,
                   QList<PromptButton>({PromptButton::Yes, PromptButton::No}));
     }
@@ -352,7 +411,7 @@ TEST(InputCheck, ABadDataLengthStopsOnlyWhenItIsUsed) {
         TestEnvironment t;
         InputTable table;
         fill(table, {{"Excel_row_ID", "CatalogNumber", "ScientificName"}});
-        EXPECT_NO_THROW(checkInputFile(metadata, table));  // no data rows: nothing converted
+        EXPECT_NO_THROW(checkAndDecide(metadata, table, t));  // no data rows: nothing converted
         EXPECT_EQ(readLog(), heading(QStringLiteral("26.05.2024 09:41:07")) + extraHeading() +
                                  valuesHeading() + processedHeading());
     }
@@ -361,7 +420,7 @@ TEST(InputCheck, ABadDataLengthStopsOnlyWhenItIsUsed) {
         InputTable table;
         fill(table, {{"Excel_row_ID", "CatalogNumber", "ScientificName"}, {"2", "123456789", "x"}});
         try {
-            checkInputFile(metadata, table);
+            checkAndDecide(metadata, table, t);
             ADD_FAILURE() << "no error";
         } catch (const InputCheckStop&) {
             ADD_FAILURE() << "stopped with the check's own message";
@@ -384,7 +443,7 @@ TEST(InputCheck, MetadataIsReadByFieldNameAsText) {
     data.rows.push_back({QVariant(QStringLiteral("Y")), QVariant(QStringLiteral("CATALOGNUMBER")),
                          QVariant(QStringLiteral("VARCHAR2")), QVariant(qint64(40)), QVariant(),
                          QVariant()});
-    const std::vector<MetadataRow> rows = metadataRows(data);
+    const std::vector<MetadataRow> rows = metadataRows(data, t.regional);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].columnName, QStringLiteral("CATALOGNUMBER"));
     EXPECT_EQ(rows[0].dataLength, QStringLiteral("40"));
@@ -392,7 +451,7 @@ TEST(InputCheck, MetadataIsReadByFieldNameAsText) {
     EXPECT_EQ(rows[0].processed, QStringLiteral("Y"));
 
     data.columns[0] = QStringLiteral("SOMETHING_ELSE");
-    EXPECT_THROW(metadataRows(data), Error);
+    EXPECT_THROW(metadataRows(data, t.regional), Error);
 }
 
 }  // namespace

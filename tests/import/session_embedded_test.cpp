@@ -6,6 +6,7 @@
 #include "import/EmbeddedSession.h"
 #include "import/ServerSession.h"
 #include "localdb/Flow.h"
+#include "support/TestEngine.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
@@ -146,10 +147,8 @@ TEST_F(EmbeddedSessionTest, DisconnectRollsBackAndErrorsCarryTheEngineText) {
 }
 
 TEST_F(EmbeddedSessionTest, ValidatedRowsComeBackWithTheirTypes) {
-    localdb::FlowCheckRegistry::Saved saved;
-    localdb::FlowCheckRegistry::instance().keepOnly(localdb::builtInFlowChecks());
     env.prompt.answers = {PromptButton::Yes};
-    EmbeddedSession s;
+    EmbeddedSession s(test::engineOptions(env));
     s.logOn(u"anna"_qs, u"pw"_qs, database);
     s.execute(
         u"begin pkg_import.ins_values(i_Excel_row_ID => '2', i_catalogNumber => 'TRH-E-0042', i_institutionCode => 'NTNU', i_collectionCode => 'E', i_scientificName => 'Carabus nitens', i_registrationDate => '26.05.2024', i_eventDate => '2023-07-14', i_decimalLongitude => '10,4', i_verbatimCoordinateSystem => 'UTM', i_verbatimCoordinates => '32V 597000 6643000', i_SCHEMA_NAME_ID => 5); end;"_qs);

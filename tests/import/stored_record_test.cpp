@@ -16,6 +16,7 @@
 #include "localdb/Flow.h"
 #include "localdb/Schema.h"
 #include "support/DwcaReader.h"
+#include "support/TestEngine.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
@@ -39,12 +40,13 @@ void fill(InputTable& table, const std::vector<QStringList>& rows) {
 // An embedded database in the test's folder, logged on (the account is created on the way).
 class StoredRecord : public ::testing::Test {
 protected:
-    void start(Regional regional) {
+    void start(Regional regional,
+               localdb::FlowCheckRegistry checks = localdb::FlowCheckRegistry()) {
         session.reset();
         t.reset();  // restores the environment before the next one is installed
         t = std::make_unique<test::TestEnvironment>(std::move(regional));
         t->prompt.fallback = PromptButton::Yes;  // create the account; import unprocessed columns
-        session = std::make_unique<EmbeddedSession>();
+        session = std::make_unique<EmbeddedSession>(test::engineOptions(*t, std::move(checks)));
         session->logOn(u"anna"_qs, u"pw"_qs, QStringLiteral("local:") + t->path(u"korvi.db"_qs));
     }
     // The import as the window runs it: check, staging, flow. False when the flow refused it.
@@ -52,7 +54,11 @@ protected:
         ImportHooks hooks;
         if (check)
             hooks.checkInput = [&] {
-                checkInputFile(metadataRows(session->select(metadataSelect(kSchema))), table);
+                const Environment& e = env();
+                const std::vector<MetadataRow> metadata =
+                    metadataRows(session->select(metadataSelect(kSchema)), e.regional);
+                decideInputCheck(checkInputFile(metadata, table, e.regional, *e.clock), *e.prompt,
+                                 *e.shell);
             };
         return runImport(*session, kSchema, 5, table, hooks);
     }
@@ -64,7 +70,6 @@ protected:
 
     std::unique_ptr<test::TestEnvironment> t;
     std::unique_ptr<EmbeddedSession> session;
-    localdb::FlowCheckRegistry::Saved saved;
 };
 
 QVariant column(const Dataset& d, size_t row, const char* name) {
@@ -116,8 +121,7 @@ TEST_F(StoredRecord, TheDecimalPointChoiceHoldsThroughCheckStagingAndFlow) {
 }
 
 TEST_F(StoredRecord, ACommitKeepsEveryStagedColumnAsItArrived) {
-    localdb::FlowCheckRegistry::instance().keepOnly(localdb::builtInFlowChecks());
-    start(regionalOf("nb_NO", DecimalMark::Point));
+    start(regionalOf("nb_NO", DecimalMark::Point), test::builtInChecksOnly());
     // Every staging column, with a value of its kind; the second row without country.
     QStringList header, first, second;
     int n = 0;
@@ -174,8 +178,7 @@ TEST_F(StoredRecord, ACommitKeepsEveryStagedColumnAsItArrived) {
 }
 
 TEST_F(StoredRecord, TheArchiveHoldsEveryStoredValueAsPythonReadsIt) {
-    localdb::FlowCheckRegistry::instance().keepOnly(localdb::builtInFlowChecks());
-    start(regionalOf("de_DE", DecimalMark::Point));
+    start(regionalOf("de_DE", DecimalMark::Point), test::builtInChecksOnly());
     // Tabs, line breaks and double quotes inside values, accents, commas and parentheses, empty
     // cells. A line break reaches the database as CR LF (the staging batch's rule).
     InputTable table;
@@ -235,8 +238,7 @@ TEST_F(StoredRecord, TheArchiveHoldsEveryStoredValueAsPythonReadsIt) {
 }
 
 TEST_F(StoredRecord, SpecimensCommittedBeforeTheStoredRecordLeaveWithTheirViewColumns) {
-    localdb::FlowCheckRegistry::instance().keepOnly(localdb::builtInFlowChecks());
-    start(regionalOf("nb_NO", DecimalMark::Regional));
+    start(regionalOf("nb_NO", DecimalMark::Regional), test::builtInChecksOnly());
     InputTable table;
     fill(table,
          {{"catalogNumber", "institutionCode", "collectionCode", "basisOfRecord", "scientificName",

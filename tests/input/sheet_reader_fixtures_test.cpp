@@ -50,8 +50,11 @@ public:
     QStringList names;
 };
 
-void read(View& view, const QString& file, int sheet) {
-    ReadExcelSheet(view, file, sheet, &korvi::openWorkbook);
+// Reads as the main window does: its regional settings, then the cell errors' notices.
+void read(View& view, const QString& file, int sheet, TestEnvironment& env) {
+    const auto errors = ReadExcelSheet(view, file, sheet, &korvi::openWorkbook, env.regional);
+    for (const QString& text : korvi::cellErrorNotices(errors))
+        env.prompt.show(korvi::notice(text));
 }
 
 const QString kBeta = QStringLiteral("Beta \u00f8\u20ac");
@@ -77,7 +80,7 @@ TEST(SheetReaderOnWorkbooks, TheTypesSheetOfEachFormat) {
         SCOPED_TRACE(file);
         TestEnvironment e;
         View view;
-        read(view, fixture(file), 1);
+        read(view, fixture(file), 1, e);
         const Rows got = contents(view.table_);
         Rows wanted = expected;
         // The .ods file stores the comparison's result as the number 1 (shown as TRUE by a
@@ -111,7 +114,7 @@ TEST(SheetReaderOnWorkbooks, TheLibxlsxwriterFile) {
     TestEnvironment e;
     View view;
     view.hide = false;
-    read(view, fixture("xlsxwriter_types.xlsx"), 1);
+    read(view, fixture("xlsxwriter_types.xlsx"), 1, e);
     const Rows got = contents(view.table_);
     ASSERT_EQ(got.size(), 5u) << show(got, QLatin1Char('\n')).toStdString();
     EXPECT_EQ(got[0], (QStringList{"Excel_row_ID", "Name", "Integer", "Decimal", "Date", "DateTime",
@@ -133,7 +136,7 @@ TEST(SheetReaderOnWorkbooks, OffsetOneCellAndHeaderOnlySheets) {
         View view;
         // The used range C3:D5 is read from A1 through D5: nothing is lost and the row numbers
         // are the sheet's.
-        read(view, fixture(file), 2);
+        read(view, fixture(file), 2, e);
         EXPECT_EQ(view.nameText, QStringLiteral("Offset"));
         EXPECT_EQ(contents(view.table_), (Rows{{"Excel_row_ID", "", ""},
                                                {"2", "", ""},
@@ -141,13 +144,13 @@ TEST(SheetReaderOnWorkbooks, OffsetOneCellAndHeaderOnlySheets) {
                                                {"4", "1", "2"},
                                                {"5", "x", ""}}))
             << show(contents(view.table_), QLatin1Char('\n')).toStdString();
-        read(view, fixture(file), 3);
+        read(view, fixture(file), 3, e);
         EXPECT_EQ(contents(view.table_), (Rows{{"only"}}));
         EXPECT_EQ(view.table_.colWidth(0), 5);
-        read(view, fixture(file), 4);
+        read(view, fixture(file), 4, e);
         EXPECT_EQ(contents(view.table_), (Rows{{"H3"}}));
         view.hide = false;
-        read(view, fixture(file), 4);
+        read(view, fixture(file), 4, e);
         EXPECT_EQ(contents(view.table_), (Rows{{"Excel_row_ID", "H1", "H2", "H3"}}));
         EXPECT_TRUE(e.prompt.shown.isEmpty());
     }
@@ -163,7 +166,7 @@ TEST(SheetReaderOnWorkbooks, DamagedFilesEndTheReadNamingTheFile) {
         View view;
         view.table_.setCell(0, 0, u"before");
         try {
-            read(view, fixture(file), 1);
+            read(view, fixture(file), 1, e);
             ADD_FAILURE() << "no error";
         } catch (const WorkbookError& error) {
             EXPECT_TRUE(error.text().contains(QString::fromLatin1(file)))
@@ -177,7 +180,7 @@ TEST(SheetReaderOnWorkbooks, DamagedFilesEndTheReadNamingTheFile) {
 TEST(SheetReaderOnWorkbooks, AHugeDateSerialBecomesItsNumbersText) {
     TestEnvironment e;
     View view;
-    read(view, fixture("date_huge_serial.xlsx"), 1);
+    read(view, fixture("date_huge_serial.xlsx"), 1, e);
     const Rows got = contents(view.table_);
     ASSERT_EQ(got.size(), 3u) << show(got, QLatin1Char('\n')).toStdString();
     EXPECT_EQ(got[1][2], QStringLiteral("-29") + QString(47, u'0'));
@@ -230,7 +233,7 @@ TEST(SheetReaderOnWorkbooks, NumbersKeepEveryDigitAndDatesCountFrom1904) {
         SCOPED_TRACE(file.name);
         TestEnvironment e;
         View view;
-        read(view, fixture(file.name), 1);
+        read(view, fixture(file.name), 1, e);
         const Rows got = contents(view.table_);
         ASSERT_EQ(got.size(), cases.size() + 1) << show(got, QLatin1Char('\n')).toStdString();
         for (std::size_t i = 0; i < cases.size(); ++i) {

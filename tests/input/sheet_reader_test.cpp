@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "support/TableContents.h"
 #include "core/InputTable.h"
 #include "input/SheetReader.h"
+#include "support/TableContents.h"
 #include "support/TestEnvironment.h"
 
 using korvi::CellConversionError;
@@ -23,8 +23,8 @@ using korvi::test::TestEnvironment;
 
 namespace {
 
-using korvi::test::Rows;
 using korvi::test::contents;
+using korvi::test::Rows;
 using korvi::test::show;
 
 // A worksheet for the test double of the workbook back-end: a used range and the values of A1
@@ -155,13 +155,20 @@ struct Reader {
     std::vector<Sheet> sheets;
     bool failBlock = false;
 
-    void read(int sheetNumber) {
-        ReadExcelSheet(view, QStringLiteral("/data/book.xlsx"), sheetNumber,
-                       [this](const QString&) {
-                           auto book = std::make_unique<FakeWorkbook>(sheets, log);
-                           book->failBlock = failBlock;
-                           return book;
-                       });
+    std::vector<korvi::CellError> cellErrors;  // of the last read
+
+    // Reads as the main window does: its regional settings, then the cell errors' notices.
+    void read(int sheetNumber, TestEnvironment& env) {
+        cellErrors = ReadExcelSheet(
+            view, QStringLiteral("/data/book.xlsx"), sheetNumber,
+            [this](const QString&) {
+                auto book = std::make_unique<FakeWorkbook>(sheets, log);
+                book->failBlock = failBlock;
+                return book;
+            },
+            env.regional);
+        for (const QString& text : korvi::cellErrorNotices(cellErrors))
+            env.prompt.show(korvi::notice(text));
     }
 };
 
@@ -177,7 +184,7 @@ TEST(SheetReader, ReadsASheetWithTheRowNumberColumnFirst) {
     TestEnvironment e;
     Reader r;
     r.sheets = {sheetOf("Records", kFiveByThree), sheetOf("Notes", {{"a"}})};
-    r.read(1);
+    r.read(1, e);
     EXPECT_EQ(contents(r.view.table_), (Rows{{"Excel_row_ID", "genus", "species", "count"},
                                              {"2", "Picea", "abies", "3"},
                                              {"3", "Pinus", "sylvestris", "12"},
@@ -251,7 +258,7 @@ TEST(SheetReader, HideEmptyColumnsDecidesWhichColumnsStay) {
         Reader r;
         r.view.hide = c.hide;
         r.sheets = {sheetOf("S", c.sheet)};
-        r.read(1);
+        r.read(1, e);
         const Rows got = contents(r.view.table_);
         EXPECT_EQ(got, c.expected) << show(got).toStdString();
         EXPECT_EQ(r.view.table_.rowCount(), int(c.sheet.size()));
@@ -268,7 +275,7 @@ TEST(SheetReader, AOneCellSheetIsReadCellByCell) {
         Sheet s = sheetOf("One", {{"=42", "beside"}}, UsedRange{1, 1, 1, 1});
         s.used = UsedRange{1, 1, 1, 1};
         r.sheets = {s};
-        r.read(1);
+        r.read(1, e);
         const Rows expected = hide ? Rows{{"42"}} : Rows{{"42", "beside"}};
         EXPECT_EQ(contents(r.view.table_), expected);
         for (int c = 0; c < r.view.table_.colCount(); ++c) EXPECT_EQ(r.view.table_.colWidth(c), 5);
@@ -281,7 +288,7 @@ TEST(SheetReader, AnEmptySheetGivesOneEmptyCell) {
     TestEnvironment e;
     Reader r;
     r.sheets = {Sheet{QStringLiteral("Empty"), UsedRange{}, SheetBlock(0, 0)}};
-    r.read(1);
+    r.read(1, e);
     EXPECT_EQ(contents(r.view.table_), (Rows{{""}}));
     EXPECT_TRUE(r.view.shown);
 }
@@ -298,7 +305,7 @@ TEST(SheetReader, AUsedRangeAwayFromA1LosesNothing) {
                          {"", "y", "=2", ""},
                          {"", "z", "=3", "q"}},
                         UsedRange{3, 2, 6, 4})};
-    r.read(1);
+    r.read(1, e);
     EXPECT_EQ(r.log.filter(QStringLiteral("block")), (QStringList{"block 1 6x4"}));
     EXPECT_EQ(contents(r.view.table_), (Rows{{"Excel_row_ID", "", "", ""},
                                              {"2", "", "", ""},
@@ -317,7 +324,7 @@ TEST(SheetReader, ErrorValuesShowTwoMessagesAndLeaveTheCellEmpty) {
     rows[6][2] = QStringLiteral("#DIV/0!");  // sheet row 7, column 3
     rows[3][1] = QStringLiteral("#N/A");     // sheet row 4, column 2: its pass comes first
     r.sheets = {sheetOf("Errors", rows)};
-    r.read(1);
+    r.read(1, e);
     EXPECT_EQ(e.prompt.texts(),
               (QStringList{
                   "Exception message = The cell holds the error value #N/A, which has no text",
@@ -325,6 +332,14 @@ TEST(SheetReader, ErrorValuesShowTwoMessagesAndLeaveTheCellEmpty) {
                   "Exception message = The cell holds the error value #DIV/0!, which has no text",
                   "Formula error in Cloumn number = 3  Row number = 7"}));
     for (const auto& shown : e.prompt.shown) EXPECT_EQ(shown.kind, korvi::PromptKind::Plain);
+    // The read itself returns them, in that order.
+    ASSERT_EQ(r.cellErrors.size(), 2u);
+    EXPECT_EQ(r.cellErrors[0].column, 2);
+    EXPECT_EQ(r.cellErrors[0].row, 4);
+    EXPECT_EQ(r.cellErrors[1].column, 3);
+    EXPECT_EQ(r.cellErrors[1].row, 7);
+    EXPECT_EQ(r.cellErrors[1].message,
+              QStringLiteral("The cell holds the error value #DIV/0!, which has no text"));
     EXPECT_EQ(r.view.table_.cell(3, 6), QString());
     EXPECT_EQ(r.view.table_.cell(2, 3), QString());
     EXPECT_EQ(r.view.table_.cell(3, 5), QStringLiteral("v"));
@@ -350,7 +365,7 @@ TEST(SheetReader, ALargeSheetCountsEveryRowAsASmallOneDoes) {
     sheet[4999][1] = QStringLiteral("#DIV/0!");                     // B5000
     sheet[3999][8] = QStringLiteral("#REF!");                       // I4000
     r.sheets = {sheetOf("Large", sheet)};
-    r.read(1);
+    r.read(1, e);
 
     // Column E is empty below its header and left out; so is the last column, AN.
     Rows expected;
@@ -387,7 +402,7 @@ TEST(SheetReader, AnErrorValueInAOneCellSheetEndsTheRead) {
     TestEnvironment e;
     Reader r;
     r.sheets = {sheetOf("E", {{"#REF!"}}, UsedRange{1, 1, 1, 1})};
-    EXPECT_THROW(r.read(1), CellConversionError);
+    EXPECT_THROW(r.read(1, e), CellConversionError);
     EXPECT_TRUE(e.prompt.shown.isEmpty());
     EXPECT_FALSE(r.view.shown);
     EXPECT_EQ(r.log.last(), QStringLiteral("close"));
@@ -400,10 +415,12 @@ TEST(SheetReader, FailuresEndTheReadAndTheTableIsNotShown) {
         QStringList log;
         RecordingView view(log);
         view.table_.setCell(0, 0, u"before");
-        EXPECT_THROW(ReadExcelSheet(view, QStringLiteral("x.xlsx"), 1,
-                                    [](const QString&) -> std::unique_ptr<Workbook> {
-                                        throw WorkbookError(QStringLiteral("damaged"));
-                                    }),
+        EXPECT_THROW(ReadExcelSheet(
+                         view, QStringLiteral("x.xlsx"), 1,
+                         [](const QString&) -> std::unique_ptr<Workbook> {
+                             throw WorkbookError(QStringLiteral("damaged"));
+                         },
+                         e.regional),
                      WorkbookError);
         EXPECT_EQ(view.table_.cell(0, 0), QStringLiteral("before"));
         EXPECT_FALSE(view.priorNextEnabled);
@@ -415,7 +432,7 @@ TEST(SheetReader, FailuresEndTheReadAndTheTableIsNotShown) {
         r.sheets = {sheetOf("Only", kFiveByThree)};
         r.view.table_.setCell(0, 0, u"before");
         try {
-            r.read(3);
+            r.read(3, e);
             ADD_FAILURE() << "no error";
         } catch (const WorkbookError& error) {
             EXPECT_TRUE(error.text().contains(QStringLiteral("no sheet number 3")))
@@ -433,7 +450,7 @@ TEST(SheetReader, FailuresEndTheReadAndTheTableIsNotShown) {
         r.sheets = {sheetOf("Only", kFiveByThree)};
         r.failBlock = true;
         r.view.table_.setCell(0, 0, u"before");
-        EXPECT_THROW(r.read(1), WorkbookError);
+        EXPECT_THROW(r.read(1, e), WorkbookError);
         EXPECT_EQ(r.view.table_.cell(0, 0), QString());
         EXPECT_EQ(r.view.table_.rowCount(), 5);
         EXPECT_EQ(r.view.table_.colCount(), 1);
@@ -448,8 +465,8 @@ TEST(SheetReader, TheNameListIsFilledOncePerWorkbook) {
     Reader r;
     r.sheets = {sheetOf("First", kFiveByThree), sheetOf("Second", {{"x", "y"}, {"1", "2"}}),
                 sheetOf("Third", kFiveByThree)};
-    r.read(1);
-    r.read(2);
+    r.read(1, e);
+    r.read(2, e);
     EXPECT_EQ(r.view.namesFilled, 1);
     EXPECT_EQ(r.view.names, (QStringList{"First", "Second", "Third"}));
     EXPECT_EQ(r.view.nameText, QStringLiteral("Second"));

@@ -14,6 +14,7 @@
 #include "localdb/bdq/Bdq.h"
 #include "localdb/bdq/FlowRegistration.h"
 #include "localdb/bdq/ValidationCheck.h"
+#include "support/TestEngine.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -82,8 +83,9 @@ struct ErrorLogRow {
 class BdqFlowTest : public ::testing::Test {
 protected:
     test::TestEnvironment env;  // Norwegian regional settings, 26 May 2024
+    const EngineOptions options = test::engineOptions(env, FlowCheckRegistry());
     QString file = env.path(QStringLiteral("import.db"));
-    Engine engine{file};
+    Engine engine{file, options};
 
     // Stages the rows (committed, as the import does) and runs the execution flow; returns
     // false when the flow raised its error for row-level errors.
@@ -140,7 +142,7 @@ protected:
 };
 
 TEST_F(BdqFlowTest, TheValidationCheckRunsAfterTheBuiltInChecks) {
-    const QStringList names = FlowCheckRegistry::instance().names();
+    const QStringList names = FlowCheckRegistry().names();
     ASSERT_FALSE(names.isEmpty());
     EXPECT_EQ(names.last(), QLatin1String(korvi::localdb::bdq::kValidationCheckName));
 }
@@ -498,8 +500,9 @@ TEST_F(BdqFlowTest, ProfilesAreInTheFileFromTheFirstLogonAndSurviveARolledBackIm
 // A file made before the validation tables belonged to the schema gets them from the flow.
 TEST(BdqSchemaUpgrade, AFileWithoutValidationTablesGetsThemFromTheFlow) {
     test::TestEnvironment env;
+    const EngineOptions options = test::engineOptions(env, FlowCheckRegistry());
     const QString file = env.path(QStringLiteral("old.db"));
-    { Engine fresh{file}; }
+    { Engine fresh{file, options}; }
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
@@ -524,7 +527,7 @@ TEST(BdqSchemaUpgrade, AFileWithoutValidationTablesGetsThemFromTheFlow) {
                           "SELECT count(*) FROM sqlite_schema WHERE name = "
                           "'bdq_profile_test'"),
               0);
-    Engine engine{file};
+    Engine engine{file, options};
     engine.execute(stagingBlock({with(validRow("2", "A"), "geodeticDatum", "EPSG:5105")}, 2));
     engine.execute(u"begin KORVI_DARWIN_CORE_IMPORT.PKG_EXECUTION_FLOW.EXECUTION_STEPS(2); end;");
     const ResultSet log =
@@ -538,8 +541,9 @@ TEST(BdqSchemaUpgrade, AFileWithoutValidationTablesGetsThemFromTheFlow) {
 
 TEST(BdqSchemaUpgrade, AFileWithoutSuggestedValuesGetsTheColumnWhenOpened) {
     test::TestEnvironment env;
+    const EngineOptions options = test::engineOptions(env, FlowCheckRegistry());
     const QString file = env.path(QStringLiteral("old.db"));
-    { Engine fresh{file}; }
+    { Engine fresh{file, options}; }
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
@@ -552,7 +556,7 @@ TEST(BdqSchemaUpgrade, AFileWithoutSuggestedValuesGetsTheColumnWhenOpened) {
                   SQLITE_OK);
         sqlite3_close(db);
     }
-    Engine engine{file};
+    Engine engine{file, options};
     engine.execute(
         stagingBlock({with(validRow("2", "A"), "basisOfRecord", "preserved specimen")}, 2));
     engine.execute(u"begin KORVI_DARWIN_CORE_IMPORT.PKG_EXECUTION_FLOW.EXECUTION_STEPS(2); end;");

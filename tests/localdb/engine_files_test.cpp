@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "localdb/Engine.h"
+#include "support/TestEngine.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
@@ -50,9 +51,10 @@ private:
 // even where the creation mask would let everyone read them.
 TEST(EngineFiles, ANewDatabaseAndTheFilesBesideItAreTheOwnersAlone) {
     test::TestEnvironment env;
+    const EngineOptions options = test::engineOptions(env);
     const Umask mask(0);
     const QString file = env.path(QStringLiteral("sub/korvi.db"));
-    Engine e(file);
+    Engine e(file, options);
     writeSomething(e);
     for (const QString& suffix : kFiles)
         EXPECT_EQ(mode(file + suffix), 0600) << suffix.toStdString();
@@ -61,13 +63,14 @@ TEST(EngineFiles, ANewDatabaseAndTheFilesBesideItAreTheOwnersAlone) {
 // A database made before keeps its permissions and works as before.
 TEST(EngineFiles, AnExistingDatabaseKeepsItsPermissionsAndWorks) {
     test::TestEnvironment env;
+    const EngineOptions options = test::engineOptions(env);
     const Umask mask(022);
     const QString file = env.path(QStringLiteral("korvi.db"));
-    { Engine made(file); }
+    { Engine made(file, options); }
     for (const QString& suffix : {QString(), QStringLiteral(".progress")})
         ASSERT_TRUE(QFile::setPermissions(file + suffix, QFile::ReadOwner | QFile::WriteOwner |
                                                              QFile::ReadGroup | QFile::ReadOther));
-    Engine e(file);
+    Engine e(file, options);
     writeSomething(e);
     EXPECT_EQ(mode(file), 0644);
     EXPECT_EQ(mode(file + QStringLiteral(".progress")), 0644);
@@ -80,6 +83,7 @@ TEST(EngineFiles, AnExistingDatabaseKeepsItsPermissionsAndWorks) {
 // internal error; the file is left as it was.
 TEST(EngineFiles, AFileThatIsNoDatabaseIsRefusedClearly) {
     test::TestEnvironment env;
+    const EngineOptions options = test::engineOptions(env);
     const QString file = env.path(QStringLiteral("notes.db"));
     const QByteArray text = QByteArray("Not a database, just some notes.\n").repeated(200);
     {
@@ -88,7 +92,7 @@ TEST(EngineFiles, AFileThatIsNoDatabaseIsRefusedClearly) {
         f.write(text);
     }
     try {
-        Engine e(file);
+        Engine e(file, options);
         FAIL() << "opened a file that is no database";
     } catch (const FileError& e) {
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("ORA-01578: the local database file ") +

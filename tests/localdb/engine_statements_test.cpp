@@ -8,6 +8,7 @@
 #include "localdb/Engine.h"
 #include "localdb/Flow.h"
 #include "localdb/Schema.h"
+#include "support/TestEngine.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
@@ -39,16 +40,15 @@ qint64 count(Engine& e, const QString& from) {
 
 class EngineTest : public ::testing::Test {
 protected:
-    EngineTest() { FlowCheckRegistry::instance().keepOnly(builtInFlowChecks()); }
-    FlowCheckRegistry::Saved savedChecks;  // the flow runs the built-in checks only
     test::TestEnvironment env;
+    EngineOptions options = test::engineOptions(env);  // the flow runs the built-in checks only
     QString file = env.path(QStringLiteral("import.db"));
 };
 
 }  // namespace
 
 TEST_F(EngineTest, WholeImportSequenceStagesValidatesAndCommits) {
-    Engine e(file);
+    Engine e(file, options);
     e.execute(u"begin KORVI_DARWIN_CORE_IMPORT.pkg_script_support.del_import_progress; end;");
     e.execute(stepCall(QStringLiteral("Start of import.")));
     e.execute(u"delete KORVI_DARWIN_CORE_IMPORT.temp_import_values");
@@ -126,7 +126,7 @@ TEST_F(EngineTest, AcceptsTheStatementFormsAServerAccepts) {
     };
     for (const Accepted& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine e(file);
+        Engine e(file, options);
         e.execute(u"delete KORVI_DARWIN_CORE_IMPORT.temp_import_values");
         e.execute(c.sql);
         const ResultSet r = e.select(QStringLiteral("select %1, SCHEMA_NAME_ID from "
@@ -139,7 +139,7 @@ TEST_F(EngineTest, AcceptsTheStatementFormsAServerAccepts) {
 }
 
 TEST_F(EngineTest, ProgressCallsAndTheFlowAcceptPositionalAndNamedForms) {
-    Engine e(file);
+    Engine e(file, options);
     e.execute(u"begin KORVI_DARWIN_CORE_IMPORT.pkg_script_support.del_import_progress; end;");
     e.execute(stepCall(QStringLiteral("Start of import.")));
     e.execute(u"begin pkg_script_support.INS_IMPORT_PROGRESS('Second step.'); end;");
@@ -219,7 +219,7 @@ TEST_F(EngineTest, RefusesMalformedStatementsWithoutPartialEffect) {
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine e(file);
+        Engine e(file, options);
         e.execute(u"delete KORVI_DARWIN_CORE_IMPORT.temp_import_values");
         e.execute(QStringLiteral("begin ") + kRow + QStringLiteral(" end;"));
         try {
@@ -235,7 +235,7 @@ TEST_F(EngineTest, RefusesMalformedStatementsWithoutPartialEffect) {
 }
 
 TEST_F(EngineTest, ErrorsNameLineAndColumn) {
-    Engine e(file);
+    Engine e(file, options);
     try {
         e.execute(u"begin\r\n  pkg_import.commit_all;\r\n  x y;\r\nend;");
         FAIL() << "accepted";
@@ -258,7 +258,7 @@ TEST_F(EngineTest, ErrorsNameLineAndColumn) {
 // The validated rows write numbers (coordinates, elevations) in their shortest form with up to
 // 10 significant digits, exactly as Qt writes them, whatever their size.
 TEST_F(EngineTest, ShortNumbersAreWrittenAsQtWritesThem) {
-    Engine e(file);
+    Engine e(file, options);
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> mantissa(-10, 10);
     QStringList literals = {u"0.0"_qs,       u"-0.0"_qs,         u"1e300"_qs,
@@ -285,7 +285,7 @@ TEST_F(EngineTest, ShortNumbersAreWrittenAsQtWritesThem) {
 // Staged numbers are read under the regional settings of the running flow; a text read under
 // one decimal separator is read again under another.
 TEST_F(EngineTest, StagedNumbersAreReadUnderTheFlowsRegionalSettings) {
-    Engine e(file);
+    Engine e(file, options);
     const QString flow =
         u"begin KORVI_DARWIN_CORE_IMPORT.PKG_EXECUTION_FLOW.EXECUTION_STEPS(5); end;"_qs;
     // No more texts than the engine keeps, so that all of them are kept from one flow to the next.
@@ -299,7 +299,7 @@ TEST_F(EngineTest, StagedNumbersAreReadUnderTheFlowsRegionalSettings) {
     const QString select = u"select "_qs + calls.join(u", "_qs);
     for (const Regional& regional :
          {test::norwegianRegional(), test::usRegional(), test::norwegianRegional()}) {
-        korvi::env().regional = regional;
+        e.setRegional(regional);
         e.execute(flow);
         const ResultSet r = e.select(select);
         ASSERT_EQ(r.rows.size(), 1u);
@@ -319,7 +319,7 @@ TEST_F(EngineTest, StagedNumbersAreReadUnderTheFlowsRegionalSettings) {
 }
 
 TEST_F(EngineTest, MetadataDescribesTheStagingTable) {
-    Engine e(file);
+    Engine e(file, options);
     const ResultSet m = e.select(
         u"select c.COLUMN_NAME,c.DATA_TYPE,c.DATA_LENGTH,c.NULLABLE,c.OPTIONAL,c.PROCESSED from "
         "KORVI_DARWIN_CORE_IMPORT.metadata c where c.TABLE_NAME = 'TEMP_IMPORT_VALUES'");

@@ -14,6 +14,7 @@
 #include "localdb/Engine.h"
 #include "localdb/Flow.h"
 #include "support/FaultVfs.h"
+#include "support/TestEngine.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
@@ -68,9 +69,8 @@ std::string integrity(const QString& file) {
 
 class TransactionTest : public ::testing::Test {
 protected:
-    TransactionTest() { FlowCheckRegistry::instance().keepOnly(builtInFlowChecks()); }
-    FlowCheckRegistry::Saved savedChecks;  // the flow runs the built-in checks only
     test::TestEnvironment env;
+    EngineOptions options = test::engineOptions(env);  // the flow runs the built-in checks only
     QString file = env.path(QStringLiteral("import.db"));
 };
 
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(TransactionTest, CommitAllStoresTheRowsAndARollbackStoresNone) {
     {
-        Engine e(file);
+        Engine e(file, options);
         e.execute(rows(2, 4));
         e.commit();
         e.execute(kFlow5);
@@ -86,14 +86,14 @@ TEST_F(TransactionTest, CommitAllStoresTheRowsAndARollbackStoresNone) {
         e.rollback();
     }
     {
-        Engine e(file);
+        Engine e(file, options);
         EXPECT_EQ(count(e, u"specimen"_qs), 0);
         EXPECT_EQ(count(e, u"temp_import_values"_qs), 3);  // the load was committed
         e.execute(kFlow5);
         e.execute(kCommitAll);
         e.commit();
     }
-    Engine e(file);
+    Engine e(file, options);
     const ResultSet stored = e.select(
         u"select COLLECTION_ID, CATALOGNUMBER, SCIENTIFICNAME from "
         u"KORVI_DARWIN_CORE_IMPORT.specimen "
@@ -108,19 +108,19 @@ TEST_F(TransactionTest, CommitAllStoresTheRowsAndARollbackStoresNone) {
 
 TEST_F(TransactionTest, DisconnectRollsBackUncommittedWork) {
     {
-        Engine e(file);
+        Engine e(file, options);
         e.execute(rows(2, 3));
         e.commit();
         e.execute(u"delete KORVI_DARWIN_CORE_IMPORT.temp_import_values");
         e.execute(rows(10, 15));
         EXPECT_EQ(count(e, u"temp_import_values"_qs), 6);  // the session sees its own work
     }
-    Engine e(file);
+    Engine e(file, options);
     EXPECT_EQ(count(e, u"temp_import_values"_qs), 2);
 }
 
 TEST_F(TransactionTest, ProgressRecordsSurviveARollbackAndAreReadByOtherSessions) {
-    Engine a(file);
+    Engine a(file, options);
     a.execute(u"begin KORVI_DARWIN_CORE_IMPORT.pkg_script_support.del_import_progress; end;");
     a.execute(
         u"begin  KORVI_DARWIN_CORE_IMPORT.pkg_script_support.ins_import_progress(i_step_name => "
@@ -131,7 +131,7 @@ TEST_F(TransactionTest, ProgressRecordsSurviveARollbackAndAreReadByOtherSessions
         u"begin  KORVI_DARWIN_CORE_IMPORT.pkg_script_support.ins_import_progress(i_step_name => "
         u"'Half way.'); end;");
 
-    Engine b(file, EngineOptions{200});
+    Engine b(file, test::engineOptions(env, test::builtInChecksOnly(), 200));
     const QString progress = QStringLiteral(
         "select STEP_NAME from KORVI_IMPORT_PROGRESS.import_progress order by STEP_ID");
     EXPECT_EQ(column(b.select(progress), 0),
@@ -145,7 +145,7 @@ TEST_F(TransactionTest, ProgressRecordsSurviveARollbackAndAreReadByOtherSessions
 }
 
 TEST_F(TransactionTest, FlowErrorRecordsSurviveTheRollbackThatFollows) {
-    Engine e(file);
+    Engine e(file, options);
     e.execute(
         u"begin pkg_import.ins_values(i_Excel_row_ID => '2', i_catalogNumber => 'X-1', "
         u"i_institutionCode => 'NHM', i_collectionCode => 'ENT', i_scientificName => 'Aa', "
@@ -168,7 +168,7 @@ TEST_F(TransactionTest, FlowErrorRecordsSurviveTheRollbackThatFollows) {
     }
     e.rollback();
 
-    Engine other(file);
+    Engine other(file, options);
     const ResultSet main =
         other.select(u"select * from KORVI_DARWIN_CORE_IMPORT.V_ECHO_ERROR_MAIN t");
     EXPECT_EQ(main.columns, (QStringList{u"SERIAL_NUMBER"_qs, u"ERROR_MESSAGE"_qs}));
@@ -193,7 +193,7 @@ TEST_F(TransactionTest, FlowErrorRecordsSurviveTheRollbackThatFollows) {
 }
 
 TEST_F(TransactionTest, AFieldErrorLeavesTheFieldOutOfTheValidatedRow) {
-    Engine e(file);
+    Engine e(file, options);
     e.execute(
         u"begin pkg_import.ins_values(i_Excel_row_ID => '7', i_catalogNumber => 'F-1', "
         u"i_institutionCode => 'NHM', i_collectionCode => 'ENT', i_scientificName => 'Aa', "
@@ -216,7 +216,7 @@ TEST_F(TransactionTest, AFieldErrorLeavesTheFieldOutOfTheValidatedRow) {
 // The Excel row a finding names: the staged EXCEL_ROW_ID when it is a whole number, otherwise
 // the row's place in the load plus one.
 TEST_F(TransactionTest, FindingsNameTheStagedExcelRow) {
-    Engine e(file);
+    Engine e(file, options);
     e.execute(u"delete KORVI_DARWIN_CORE_IMPORT.temp_import_values");
     const QStringList ids = {u"12"_qs,  u"+13"_qs, u"-4"_qs, u"0015"_qs, u"99999999999999999999"_qs,
                              u"1e3"_qs, u"x7"_qs,  QString()};
@@ -240,13 +240,13 @@ TEST_F(TransactionTest, FindingsNameTheStagedExcelRow) {
 
 TEST_F(TransactionTest, ACommittedCatalogNumberIsRefusedByTheNextImport) {
     {
-        Engine e(file);
+        Engine e(file, options);
         e.execute(rows(2, 3));
         e.execute(kFlow5);
         e.execute(kCommitAll);
         e.commit();
     }
-    Engine e(file);
+    Engine e(file, options);
     e.execute(u"delete KORVI_DARWIN_CORE_IMPORT.temp_import_values");
     e.execute(rows(3, 4));
     e.commit();
@@ -268,8 +268,8 @@ TEST_F(TransactionTest, ACommittedCatalogNumberIsRefusedByTheNextImport) {
 // A second writer waits for the busy timeout, then fails clearly; it can read meanwhile, and
 // nothing of either session is lost.
 TEST_F(TransactionTest, ASecondWriterWaitsABoundedTimeThenFails) {
-    Engine a(file);
-    Engine b(file, EngineOptions{300});
+    Engine a(file, options);
+    Engine b(file, test::engineOptions(env, test::builtInChecksOnly(), 300));
     a.execute(rows(2, 20, u"A-"_qs));
     try {
         b.execute(rows(2, 5, u"B-"_qs));
@@ -283,7 +283,7 @@ TEST_F(TransactionTest, ASecondWriterWaitsABoundedTimeThenFails) {
     a.commit();
     b.execute(rows(2, 5, u"B-"_qs));
     b.commit();
-    Engine c(file);
+    Engine c(file, options);
     EXPECT_EQ(count(c, u"temp_import_values"_qs), 23);
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &raw), SQLITE_OK);
@@ -301,7 +301,7 @@ TEST_F(TransactionTest, CommittedPagesReachTheFileWhileTheSessionGoesOn) {
     // Commits only add to the write-ahead log; a thread of the engine's own copies the log
     // into the file meanwhile, so the file grows and the log stays bounded without the
     // engine closing.
-    Engine e(file);
+    Engine e(file, options);
     const qint64 before = QFileInfo(file).size();
     const QString pad(500, QLatin1Char('x'));
     for (int block = 0; block < 40; ++block) {
@@ -324,12 +324,12 @@ TEST_F(TransactionTest, CommittedPagesReachTheFileWhileTheSessionGoesOn) {
     EXPECT_EQ(count(e, u"temp_import_values"_qs), 8000);
 
     // Another session reads all of it.
-    Engine other(file);
+    Engine other(file, options);
     EXPECT_EQ(count(other, u"temp_import_values"_qs), 8000);
 }
 
 TEST_F(TransactionTest, AKilledLoadKeepsEverythingCommittedBeforeIt) {
-    { Engine create(file); }
+    { Engine create(file, options); }
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     const pid_t child = fork();
@@ -337,7 +337,7 @@ TEST_F(TransactionTest, AKilledLoadKeepsEverythingCommittedBeforeIt) {
     if (child == 0) {
         close(pipeFds[0]);
         try {
-            Engine e(file);
+            Engine e(file, options);
             for (int batch = 0;; ++batch) {
                 e.execute(rows(batch * 100 + 2, batch * 100 + 101));
                 if ((batch + 1) % 10 == 0) {  // a commit after every 1000th row
@@ -362,7 +362,7 @@ TEST_F(TransactionTest, AKilledLoadKeepsEverythingCommittedBeforeIt) {
     close(pipeFds[0]);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    Engine e(file);
+    Engine e(file, options);
     const qint64 stored = count(e, u"temp_import_values"_qs);
     EXPECT_GE(stored, committed);
     EXPECT_EQ(stored % 1000, 0);  // only whole commits, never a part of one
@@ -384,7 +384,7 @@ TEST_F(TransactionTest, AKillDuringCommitAllStoresAllOrNothing) {
     constexpr int kRows = 3000;
     const QString made = env.path(QStringLiteral("made.db"));
     {
-        Engine e(made);
+        Engine e(made, options);
         for (int from = 2; from < kRows + 2; from += 500) e.execute(rows(from, from + 499));
         e.commit();
     }
@@ -402,7 +402,7 @@ TEST_F(TransactionTest, AKillDuringCommitAllStoresAllOrNothing) {
     copyMade();
     long operations = 0;
     {
-        Engine e(file);
+        Engine e(file, options);
         e.execute(kFlow5);
         vfs.arm({}, true);
         e.execute(kCommitAll);
@@ -422,7 +422,7 @@ TEST_F(TransactionTest, AKillDuringCommitAllStoresAllOrNothing) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             try {
-                Engine e(file);
+                Engine e(file, options);
                 e.execute(kFlow5);
                 test::FaultVfs::Plan plan;
                 plan.at = at;
@@ -440,7 +440,7 @@ TEST_F(TransactionTest, AKillDuringCommitAllStoresAllOrNothing) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
         EXPECT_EQ(integrity(file), "ok");
-        Engine e(file);
+        Engine e(file, options);
         const qint64 stored = count(e, u"specimen"_qs);
         EXPECT_TRUE(stored == 0 || stored == kRows) << stored;
         // Killed at its first operation nothing is stored; at its last (the checkpoint after the
@@ -491,9 +491,10 @@ public:
 }  // namespace
 
 TEST_F(TransactionTest, AddedChecksReachTheViews) {
-    FlowCheckRegistry::instance().add(u"example"_qs,
-                                      [] { return std::make_unique<ExampleCheck>(); });
-    Engine e(file);
+    FlowCheckRegistry checks = test::builtInChecksOnly();
+    checks.add(u"example"_qs, [] { return std::make_unique<ExampleCheck>(); });
+    options = test::engineOptions(env, std::move(checks));
+    Engine e(file, options);
     e.execute(
         u"begin pkg_import.ins_values(i_Excel_row_ID => '2', i_catalogNumber => 'A-1', "
         u"i_institutionCode => 'NHM', i_collectionCode => 'ENT', i_scientificName => 'Aa', "

@@ -4,6 +4,7 @@
 
 #include "localdb/Engine.h"
 #include "localdb/Flow.h"
+#include "support/TestEngine.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
@@ -67,15 +68,21 @@ public:
 
 class FlowThreadsTest : public ::testing::Test {
 protected:
-    FlowCheckRegistry::Saved savedChecks;
     test::TestEnvironment env;
+    EngineOptions options = test::engineOptions(env, FlowCheckRegistry());
+    // The same checks, and one that keeps the flow on one thread.
+    EngineOptions oneThreadOptions() {
+        FlowCheckRegistry checks;
+        checks.add(u"one-thread"_qs, [] { return std::make_unique<OneThreadCheck>(); });
+        return test::engineOptions(env, std::move(checks));
+    }
     QString file = env.path(QStringLiteral("import.db"));
 };
 
 }  // namespace
 
 TEST_F(FlowThreadsTest, ManyBlocksGiveTheViewsOfOneThread) {
-    Engine e(file);
+    Engine e(file, options);
     stage(e);
     e.execute(kFlow);
     const auto validated = view(e, "V_ECHO_DARWINCORE");
@@ -93,20 +100,18 @@ TEST_F(FlowThreadsTest, ManyBlocksGiveTheViewsOfOneThread) {
     EXPECT_TRUE(view(e, "V_ECHO_ERROR_MAIN").isEmpty());
 
     // The same rows through one thread.
-    FlowCheckRegistry::instance().add(u"one-thread"_qs,
-                                      [] { return std::make_unique<OneThreadCheck>(); });
-    e.execute(kFlow);
-    EXPECT_EQ(view(e, "V_ECHO_DARWINCORE"), validated);
-    EXPECT_EQ(view(e, "V_ECHO_ERROR_LOG"), fieldErrors);
+    e.rollback();
+    Engine one(file, oneThreadOptions());
+    stage(one);
+    one.execute(kFlow);
+    EXPECT_EQ(view(one, "V_ECHO_DARWINCORE"), validated);
+    EXPECT_EQ(view(one, "V_ECHO_ERROR_LOG"), fieldErrors);
 }
 
 TEST_F(FlowThreadsTest, RowErrorsInLaterBlocksStopTheFlowWithNoValidatedRows) {
     for (const bool oneThread : {false, true}) {
         SCOPED_TRACE(oneThread ? "one thread" : "several threads");
-        if (oneThread)
-            FlowCheckRegistry::instance().add(u"one-thread"_qs,
-                                              [] { return std::make_unique<OneThreadCheck>(); });
-        Engine e(file);
+        Engine e(file, oneThread ? oneThreadOptions() : options);
         e.execute(u"delete KORVI_DARWIN_CORE_IMPORT.temp_import_values");
         stage(e, {1, 1500, 2999});
         EXPECT_THROW(e.execute(kFlow), EngineError);

@@ -178,6 +178,11 @@ TEST(CallScript, GivesEveryRowAllColumnsOfAWideSheet) {
 
 class ScriptLog : public ::testing::Test {
 protected:
+    // What a press of the Create SQL window does with a script.
+    void showScript(const QString& script) {
+        appendScriptToLog(script);
+        openScriptLog(environment.shell);
+    }
     test::TestEnvironment environment;
 };
 
@@ -189,8 +194,8 @@ TEST_F(ScriptLog, TwoPressesAppendTwoScriptsAfterWhatTheLogHeld) {
     }
     InputTable table;
     fillWorkbookSheet(table);
-    appendScriptAndShowLog(callScript(table, kSchema, kProcedure, kDate, kTime));
-    appendScriptAndShowLog(packageScript(table, kProcedure, kDate, kTime));
+    showScript(callScript(table, kSchema, kProcedure, kDate, kTime));
+    showScript(packageScript(table, kProcedure, kDate, kTime));
     EXPECT_EQ(readLog(), "report of the input check\r\n" + golden("call_workbook.txt") +
                              golden("package_workbook.txt"));
     ASSERT_EQ(environment.shell.calls.size(), 2);
@@ -206,7 +211,7 @@ TEST_F(ScriptLog, ALogThatCannotBeWrittenEndsThePressBeforeTheEditorOpens) {
     InputTable table;
     fillOneColumn(table);
     const QString script = callScript(table, kSchema, kProcedure, kDate, kTime);
-    EXPECT_THROW(appendScriptAndShowLog(script), IoError);
+    EXPECT_THROW(showScript(script), IoError);
     EXPECT_TRUE(environment.shell.calls.isEmpty());
     const QStringList texts = environment.prompt.texts();
     ASSERT_EQ(texts.size(), 3);

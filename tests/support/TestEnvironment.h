@@ -15,7 +15,9 @@
 
 // Readable failure messages for Qt strings.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace korvi::test {
@@ -85,6 +87,7 @@ public:
     explicit TestEnvironment(Regional regional = norwegianRegional(),
                              QDateTime at = QDateTime(QDate(2024, 5, 26), QTime(9, 41, 7)))
         : clock(std::move(at)),
+          regional(regional),
           scope_(Environment{&prompt, &shell, &clock, std::move(regional)}),
           saved_(QDir::currentPath()) {
         QDir::setCurrent(dir.path());
@@ -94,10 +97,13 @@ public:
     TestEnvironment& operator=(const TestEnvironment&) = delete;
 
     QString path(const QString& name) const { return dir.filePath(name); }
+    // The doubles as the seams handed to the code under test.
+    Environment environment() { return Environment{&prompt, &shell, &clock, regional}; }
 
     RecordingPrompt prompt;
     RecordingShell shell;
     FixedClock clock;
+    Regional regional;
     QTemporaryDir dir;
 
 private:

@@ -17,6 +17,7 @@
 #include "gui/MainView.h"
 #include "gui/Workspace.h"
 #include "import/Findings.h"
+#include "import/EmbeddedSession.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "import/InputCheck.h"
@@ -147,7 +148,11 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
     LogonFields fields{OracleSession1.LogonUsername, OracleSession1.LogonPassword,
                        OracleSession1.LogonDatabase};
     LogonHistory history;
-    workspace.session = logOnSession(fields, logonDialog(), createSession, &history);
+    const auto factory = [this](const QString& database) {
+        return createSession(database, engineOptions(env(), flowChecks));
+    };
+    workspace.session = logOnSession(fields, logonDialog(), factory, &history,
+                                     [](const QString& text) { env().prompt->show(notice(text)); });
     OracleSession1.LogonUsername = fields.user;
     OracleSession1.LogonPassword = fields.password;
     OracleSession1.LogonDatabase = fields.database;
@@ -169,7 +174,8 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
         MainView& main;
         ~RestoreWaitText() { main.resetPleaseWaitText(); }
     } restore{main_};
-    runImport(session(), schemaName_, i_str_schema_name_main_id, workspace.table, hooks);
+    if (!runImport(session(), schemaName_, i_str_schema_name_main_id, workspace.table, hooks))
+        env().prompt->show(notice(executionFlowFailedMessage()));
     openViewsAndShow();
 }
 
@@ -183,11 +189,13 @@ void TfrmDarwinCoreImport::showStagingProgress(int sent, int total) {
 
 void TfrmDarwinCoreImport::CheckInputFile() {
     try {
+        const Environment& e = env();
         const Dataset metadata = session().select(dstMetaData);
-        checkInputFile(metadataRows(metadata), main_.workspace().table);
-    } catch (const Error& e) {
-        if (e.text() == QString::fromUtf16(kInputCheckStopMessage))
-            main_.setPleaseWaitVisible(false);
+        decideInputCheck(checkInputFile(metadataRows(metadata, e.regional), main_.workspace().table,
+                                        e.regional, *e.clock),
+                         *e.prompt, *e.shell);
+    } catch (const InputCheckStop&) {
+        main_.setPleaseWaitVisible(false);
         throw;
     }
 }

@@ -8,6 +8,10 @@
 #include "import/Logon.h"
 #include "import/Session.h"
 
+namespace korvi::localdb {
+class FlowCheckRegistry;
+}
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -60,6 +64,8 @@ public:
     static std::function<bool(LogonFields&)>& logonDialog();
 
     ImportSession OracleSession1;
+    // The execution flow's checks for an embedded database; null for the built-in ones.
+    std::shared_ptr<const localdb::FlowCheckRegistry> flowChecks;
 
     // The datasets' SQL, set by FormShow.
     QString dstDarwinCore;

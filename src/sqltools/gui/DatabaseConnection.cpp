@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QSplitter>
 
+#include "core/Environment.h"
 #include "core/Guard.h"
 #include "gui/MainView.h"
 #include "gui/Workspace.h"
@@ -36,15 +37,15 @@ TfrmDatabase_Connection::TfrmDatabase_Connection(MainView& main, QWidget* parent
 TfrmDatabase_Connection::~TfrmDatabase_Connection() = default;
 
 void TfrmDatabase_Connection::Button4Click() {
-    appendScriptAndShowLog(callScript(main_.workspace().table, ui->Edit1->text(), ui->Edit2->text(),
-                                      main_.statusPanel(kDatePanel),
-                                      main_.statusPanel(kTimePanel)));
+    appendScriptToLog(callScript(main_.workspace().table, ui->Edit1->text(), ui->Edit2->text(),
+                                 main_.statusPanel(kDatePanel), main_.statusPanel(kTimePanel)));
+    openScriptLog(*env().shell);
 }
 
 void TfrmDatabase_Connection::Button5Click() {
-    appendScriptAndShowLog(packageScript(main_.workspace().table, ui->Edit2->text(),
-                                         main_.statusPanel(kDatePanel),
-                                         main_.statusPanel(kTimePanel)));
+    appendScriptToLog(packageScript(main_.workspace().table, ui->Edit2->text(),
+                                    main_.statusPanel(kDatePanel), main_.statusPanel(kTimePanel)));
+    openScriptLog(*env().shell);
 }
 
 }  // namespace korvi
