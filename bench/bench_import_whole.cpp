@@ -21,6 +21,7 @@
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "import/InputCheck.h"
+#include "import/EmbeddedSession.h"
 #include "import/Session.h"
 
 namespace {
@@ -154,7 +155,8 @@ int main(int argc, char** argv) {
         &prompt, &shell, &clock,
         Regional(QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss"), QLatin1Char(','))});
     const QString database = QStringLiteral("local:") + work + QStringLiteral("/bench.db");
-    std::unique_ptr<Session> session = createSession(database);
+    // The engine reads numbers in text as the bench writes them: with its regional settings.
+    std::unique_ptr<Session> session = createSession(database, engineOptions(env()));
     session->logOn(QStringLiteral("bench"), QStringLiteral("bench-password"), database);
     const QString schema = QString::fromUtf16(kImportSchemaName);
     if (qEnvironmentVariableIntValue("KORVI_BENCH_NO_SPATIAL") == 1) {
