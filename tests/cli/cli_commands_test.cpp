@@ -17,6 +17,7 @@
 #include "input/SheetReader.h"
 #include "input/workbook/Workbook.h"
 #include "support/DwcaReader.h"
+#include "support/ReadBackView.h"
 #include "support/TestEnvironment.h"
 
 using namespace korvi;
@@ -416,31 +417,11 @@ TEST_F(Cli, AGbifShapedSheetSurvivesCheckCommitAndTheArchiveUnchanged) {
 
 namespace {
 
-// The sheet reader's view for reading written files back.
-class ReadBackView final : public SheetView {
-public:
-    InputTable& table() override { return table_; }
-    void processEvents() override {}
-    void enablePriorNext() override {}
-    void setMaxSheetCount(const QString&) override {}
-    bool sheetNamesEmpty() const override { return names.isEmpty(); }
-    void setSheetNames(const QStringList& list) override { names = list; }
-    void setSheetNameText(const QString&) override {}
-    void setRowTotals(const QString&) override {}
-    bool hideEmptyColumns() const override { return true; }
-    int textWidth(QStringView text) const override { return 7 * int(text.size()); }
-    int maxCharWidth() const override { return 7; }
-    void showTable() override {}
-
-    InputTable table_;
-    QStringList names;
-};
-
 // Every row of a worksheet without the row-number column the reader puts first.
 // Read under the regional settings of the "C" locale the program runs under here.
 std::vector<QStringList> sheetRows(const QString& file, int sheet, QStringList* names = nullptr) {
     test::TestEnvironment environment(Regional::fromLocale(QLocale::c()));
-    ReadBackView view;
+    test::ReadBackView view(true);
     EXPECT_TRUE(ReadExcelSheet(view, file, sheet, &openWorkbook, env().regional).empty());
     if (names) *names = view.names;
     std::vector<QStringList> rows;

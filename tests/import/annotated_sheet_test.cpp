@@ -13,6 +13,7 @@
 #include "input/DelimitedReader.h"
 #include "input/SheetReader.h"
 #include "support/TableContents.h"
+#include "support/ReadBackView.h"
 #include "support/TestEnvironment.h"
 
 namespace korvi {
@@ -21,27 +22,8 @@ namespace {
 using test::contents;
 using test::Rows;
 
-class View final : public SheetView {
-public:
-    InputTable& table() override { return table_; }
-    void processEvents() override {}
-    void enablePriorNext() override {}
-    void setMaxSheetCount(const QString&) override {}
-    bool sheetNamesEmpty() const override { return names.isEmpty(); }
-    void setSheetNames(const QStringList& list) override { names = list; }
-    void setSheetNameText(const QString&) override {}
-    void setRowTotals(const QString&) override {}
-    bool hideEmptyColumns() const override { return false; }
-    int textWidth(QStringView text) const override { return 7 * int(text.size()); }
-    int maxCharWidth() const override { return 7; }
-    void showTable() override {}
-
-    InputTable table_;
-    QStringList names;
-};
-
 Rows readSheet(const QString& file, int sheet, QStringList* names = nullptr) {
-    View view;
+    test::ReadBackView view(false);
     EXPECT_TRUE(ReadExcelSheet(view, file, sheet, &openWorkbook, env().regional).empty());
     if (names) *names = view.names;
     return contents(view.table_);
