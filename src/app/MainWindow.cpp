@@ -96,6 +96,7 @@ Tfrmmain::Tfrmmain(std::unique_ptr<Workspace> workspace, QWidget* parent)
     buildToolBars();
     buildStatusBar();
     buildFindingCommands();
+    buildEditCommands();
 
     pnlPleaseWait = new QLabel(QStringLiteral("Please wait..."), this);
     pnlPleaseWait->setObjectName(QStringLiteral("pnlPleaseWait"));
@@ -408,6 +409,7 @@ void Tfrmmain::clearSheetNames() {
 void Tfrmmain::showLoaded(bool sheetSteps) {
     stgReadControlsFile->setVisible(true);
     enableLoadedCommands();
+    updateEditCommands();
     if (sheetSteps) {
         ToolButtonPrior->setEnabled(true);
         ToolButtonNext->setEnabled(true);

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "gui/GridEdits.h"
+#include "import/Findings.h"
+
 namespace korvi {
 namespace {
 
@@ -52,7 +55,10 @@ StringGrid::StringGrid(InputTable& table, QWidget* parent) : QTableView(parent),
             [this](int col, int pixels) { setColumnWidth(col, pixels); });
     // A load resets the rows to the uniform height; only the empty design-time grid has its
     // taller third row.
-    connect(&table_, &QAbstractItemModel::modelReset, this, [this] { applyWidths(); });
+    connect(&table_, &QAbstractItemModel::modelReset, this, [this] {
+        applyWidths();
+        fixRowNumberColumn();
+    });
     connect(&table_, &InputTable::fixedCountsChanged, viewport(), qOverload<>(&QWidget::update));
     applyWidths();
     applyRowHeights();
@@ -111,6 +117,23 @@ void StringGrid::applyWidths() {
     }
 }
 
+void StringGrid::fixRowNumberColumn() {
+    // The table's own rule leaves a delimited file's first column fixed (not editable) and a
+    // sheet's row numbers editable; the grid turns that round. The row numbers are what findings
+    // and the staged rows are matched by, so they stay as read; everything else is data.
+    if (table_.loading()) return;
+    table_.setFixedCols(hasRowNumberColumn(table_) ? 1 : 0);
+}
+
+void StringGrid::commitOpenEdit() {
+    if (state() != QAbstractItemView::EditingState) return;
+    for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible()) continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void StringGrid::applyRowHeights() {
     if (table_.rowCount() > 2) setRowHeight(2, 39);
 }
@@ -139,7 +162,12 @@ void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (dragRow_ >= 0) {
         unsetCursor();
         const QModelIndex at = indexAt(event->position().toPoint());
-        if (at.isValid()) table_.moveRowTo(dragRow_, at.row());
+        if (at.isValid()) {
+            if (edits_)
+                edits_->moveRow(dragRow_, at.row());
+            else
+                table_.moveRowTo(dragRow_, at.row());
+        }
         dragRow_ = -1;
         event->accept();
         return;

@@ -16,8 +16,8 @@
 #include "core/Guard.h"
 #include "gui/MainView.h"
 #include "gui/Workspace.h"
-#include "import/Findings.h"
 #include "import/EmbeddedSession.h"
+#include "import/Findings.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "import/InputCheck.h"
@@ -95,6 +95,7 @@ TfrmDarwinCoreImport::TfrmDarwinCoreImport(MainView& main, QWidget* parent)
             [this] { runHandler([this] { Button2Click(); }); });
     connect(ui->Button3, &QPushButton::clicked, this,
             [this] { runHandler([this] { Button3Click(); }); });
+    buildCorrectionControls();
 }
 
 TfrmDarwinCoreImport::~TfrmDarwinCoreImport() {
@@ -133,9 +134,11 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
     if (workspace.keptLogon.exists()) {
         const KeptLogon& kept = workspace.keptLogon;
         const PromptButton answer =
-            showCustom(QStringLiteral("Would you like to use ") + kept.LogonUsername +
-                           QLatin1Char('@') + kept.LogonDatabase + QStringLiteral(" login?"),
-                       {PromptButton::Yes, PromptButton::No});
+            reuseKeptLogon
+                ? PromptButton::Yes
+                : showCustom(QStringLiteral("Would you like to use ") + kept.LogonUsername +
+                                 QLatin1Char('@') + kept.LogonDatabase + QStringLiteral(" login?"),
+                             {PromptButton::Yes, PromptButton::No});
         if (answer == PromptButton::Yes) {
             OracleSession1.LogonUsername = kept.LogonUsername;
             OracleSession1.LogonPassword = kept.LogonPassword;
@@ -163,6 +166,13 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
                               OracleSession1.LogonDatabase + QStringLiteral("       "));
     main_.setPleaseWaitVisible(true);
 
+    collectionId_ = i_str_schema_name_main_id;
+    workspace.checkedCollection = collectionId_;
+    runChecks();
+    openViewsAndShow();
+}
+
+bool TfrmDarwinCoreImport::runChecks() {
     ImportHooks hooks;
     hooks.checkInput = [this] { CheckInputFile(); };
     hooks.rowsStaged = [this](int sent, int total) { showStagingProgress(sent, total); };
@@ -174,9 +184,10 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
         MainView& main;
         ~RestoreWaitText() { main.resetPleaseWaitText(); }
     } restore{main_};
-    if (!runImport(session(), schemaName_, i_str_schema_name_main_id, workspace.table, hooks))
-        env().prompt->show(notice(executionFlowFailedMessage()));
-    openViewsAndShow();
+    if (runImport(session(), schemaName_, collectionId_, main_.workspace().table, hooks))
+        return true;
+    env().prompt->show(notice(executionFlowFailedMessage()));
+    return false;
 }
 
 void TfrmDarwinCoreImport::showStagingProgress(int sent, int total) {
@@ -201,6 +212,11 @@ void TfrmDarwinCoreImport::CheckInputFile() {
 }
 
 void TfrmDarwinCoreImport::openViewsAndShow() {
+    openViews();
+    exec();
+}
+
+void TfrmDarwinCoreImport::openViews() {
     try {
         ResultSets sets;
         struct Bind {
@@ -237,7 +253,7 @@ void TfrmDarwinCoreImport::openViewsAndShow() {
         recordProgress(session(), step::kEnd);
         showMessage(resultViewsTooLargeMessage());
     }
-    exec();
+    updateApplyButtons();
 }
 
 void TfrmDarwinCoreImport::KeepLogin() {
