@@ -27,6 +27,8 @@ class GridEdits final : public QObject {
     Q_OBJECT
 public:
     GridEdits(InputTable& table, FindingsModel& findings, QObject* parent = nullptr);
+    // The stack empties itself as it goes; nobody is told any more then.
+    ~GridEdits() override { stack_.blockSignals(true); }
 
     QUndoStack& stack() { return stack_; }
 
