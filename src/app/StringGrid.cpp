@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -14,10 +16,45 @@ namespace {
 
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);  // the platform's "sky blue"
 
+// Whether a key press is one of the undo or redo shortcuts, and which.
+enum class UndoKey { None, Undo, Redo };
+UndoKey undoKeyOf(const QKeyEvent& key) {
+    const QKeyCombination pressed = key.keyCombination();
+    if (pressed == QKeyCombination(Qt::CTRL, Qt::Key_Z)) return UndoKey::Undo;
+    if (pressed == QKeyCombination(Qt::CTRL, Qt::Key_Y) ||
+        pressed == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z))
+        return UndoKey::Redo;
+    return UndoKey::None;
+}
+
+// The cell editor is open on the current cell all the time. Left alone it would take Ctrl+Z and
+// Ctrl+Y for its own text even when it has nothing to undo, and the grid's undo would never be
+// reached from the keyboard: it keeps them only while it has typing of its own to undo or redo.
+class UndoKeysToGrid final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit) return false;
+        const UndoKey key = undoKeyOf(*static_cast<QKeyEvent*>(event));
+        if (key == UndoKey::Undo) return !edit->isUndoAvailable();
+        if (key == UndoKey::Redo) return !edit->isRedoAvailable();
+        return false;
+    }
+};
+
 class FixedCellDelegate final : public QStyledItemDelegate {
 public:
     FixedCellDelegate(InputTable& table, QObject* parent)
-        : QStyledItemDelegate(parent), table_(table) {}
+        : QStyledItemDelegate(parent), table_(table), undoKeys_(new UndoKeysToGrid(this)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor) editor->installEventFilter(undoKeys_);
+        return editor;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -28,6 +65,7 @@ public:
 
 private:
     InputTable& table_;
+    UndoKeysToGrid* undoKeys_;
 };
 
 }  // namespace

@@ -101,6 +101,9 @@ int GridEdits::applySuggestions(const std::vector<int>& findings, bool toEqualVa
         const std::optional<GridCell> cell = layout.cellOf(f);
         if (!finding.hasSuggestion() || finding.rowLevel() || !cell) continue;
         if (toEqualValues) {
+            // The finding judged the value its cell held; once the cell is edited, the equal
+            // values are no longer known by it.
+            if (findings_.edited(*cell)) continue;
             for (const GridCell& same : cellsWithEqualValue(table_, *cell, finding.suggestion))
                 edits.push_back({same, finding.suggestion});
         } else {

@@ -42,8 +42,8 @@ public:
 
     // The suggested values of the findings `findings` (indexes into the overlay's layout): each
     // onto its own cell, or with `toEqualValues` onto every cell of its column holding the same
-    // value, as one step. Findings without a suggestion or a cell are passed over. Returns how
-    // many cells changed.
+    // value, as one step. Findings without a suggestion or a cell are passed over, and for the
+    // equal values also those whose cell was edited since. Returns how many cells changed.
     int applySuggestions(const std::vector<int>& findings, bool toEqualValues);
 
 private:

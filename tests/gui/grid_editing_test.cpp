@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFont>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -147,6 +148,45 @@ TEST_F(GridEditing, AnEditDropsTheTintAndUndoAndRedoBringValueAndTintBackAndFort
     loadSample();
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_FALSE(italic(cellOf(11, kLatitude)));
+}
+
+// The cell editor stays open on the current cell; it keeps Ctrl+Z / Ctrl+Y only for typing of
+// its own, so that otherwise the keys reach the grid's Undo and Redo.
+TEST_F(GridEditing, TheOpenCellEditorLeavesUndoKeysToTheGridUnlessItHasTypingToUndo) {
+    loadSample();
+    const QModelIndex at = cellOf(5, QStringLiteral("locality"));
+    grid()->setCurrentIndex(at);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid()->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    auto editorKeeps = [&](QKeyCombination keys) {
+        QKeyEvent e(QEvent::ShortcutOverride, keys.key(), keys.keyboardModifiers());
+        e.ignore();  // as the shortcut map sends it
+        QCoreApplication::sendEvent(editor, &e);
+        return e.isAccepted();
+    };
+    const QKeyCombination undo(Qt::CTRL, Qt::Key_Z), redo(Qt::CTRL, Qt::Key_Y),
+        redo2(Qt::CTRL | Qt::SHIFT, Qt::Key_Z);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool keepsUndo, keepsRedo;
+    };
+    const std::vector<Step> steps = {
+        {"nothing typed", [] {}, false, false},
+        {"typed", [&] { editor->insert(QStringLiteral("x")); }, true, false},
+        {"typing undone", [&] { editor->undo(); }, false, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(editorKeeps(undo), s.keepsUndo);
+        EXPECT_EQ(editorKeeps(redo), s.keepsRedo);
+        EXPECT_EQ(editorKeeps(redo2), s.keepsRedo);
+    }
+    // Other keys are the editor's as ever.
+    EXPECT_TRUE(editorKeeps(QKeyCombination(Qt::CTRL, Qt::Key_A)));
 }
 
 TEST_F(GridEditing, OnlyTheRowNumberColumnIsFixedAfterEitherKindOfLoad) {
