@@ -285,7 +285,7 @@ void Tfrmmain::buildFindingCommands() {
 
 void Tfrmmain::showFindingCounts() {
     const FindingsLayout& layout = stgReadControlsFile->findings().layout();
-    const QString text = findingsCountText(layout);
+    const QString text = findingsCountText(layout, stgReadControlsFile->findings().editedCount());
     sbFindings->setText(text);
     sbFindings->setVisible(!text.isEmpty());
     const bool any = !layout.walk().empty();

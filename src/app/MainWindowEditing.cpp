@@ -15,6 +15,7 @@
 #include "core/Error.h"
 #include "core/Guard.h"
 #include "core/Prompt.h"
+#include "gui/FindingsModel.h"
 #include "gui/GridEdits.h"
 #include "import/AnnotatedSheet.h"
 #include "ui_MainWindow.h"
@@ -64,6 +65,8 @@ void Tfrmmain::buildEditCommands() {
     connect(mnuRedo, &QAction::triggered, this,
             [this] { runHandler([this] { edits_->stack().redo(); }); });
     connect(&edits_->stack(), &QUndoStack::indexChanged, this, [this] { updateEditCommands(); });
+    connect(&stgReadControlsFile->findings(), &FindingsModel::editsChanged, this,
+            [this] { showFindingCounts(); });
 
     // "Check again" beside the walk through the findings.
     auto* findingsMenu = findChild<QMenu*>(QStringLiteral("mnuFindings"));

@@ -21,7 +21,10 @@ FindingsModel::FindingsModel(InputTable& table, QObject* parent)
     setSourceModel(&table_);
     // A new sheet has nothing to do with the last import's findings.
     connect(&table_, &QAbstractItemModel::modelReset, this, [this] {
-        checkedValues_.clear();
+        if (!checkedValues_.isEmpty()) {
+            checkedValues_.clear();
+            emit editsChanged();
+        }
         if (!findings_.empty()) clearFindings();
     });
     // Findings follow their Excel row, wherever the row went; so do the edited marks.
@@ -58,11 +61,13 @@ void FindingsModel::clearFindings() {
 }
 
 void FindingsModel::clearEdits() {
+    if (checkedValues_.isEmpty()) return;
     const QHash<qint64, QString> was = std::exchange(checkedValues_, {});
     for (auto it = was.cbegin(); it != was.cend(); ++it) {
         const QModelIndex at = index(int(it.key() >> 32), int(quint32(it.key())));
         if (at.isValid()) emit dataChanged(at, at);
     }
+    emit editsChanged();
 }
 
 void FindingsModel::moveEdits(int from, int to) {
@@ -86,7 +91,8 @@ void FindingsModel::writeCell(GridCell cell, const QString& text) {
     const qint64 key = keyOf(cell.row, cell.col);
     const QString before = table_.cell(cell.col, cell.row);
     auto checked = checkedValues_.find(key);
-    if (checked == checkedValues_.end()) {
+    const bool wasEdited = checked != checkedValues_.end();
+    if (!wasEdited) {
         if (before == text) return;
         checkedValues_.insert(key, before);
     } else if (*checked == text) {
@@ -95,6 +101,7 @@ void FindingsModel::writeCell(GridCell cell, const QString& text) {
     table_.setCell(cell.col, cell.row, text);
     const QModelIndex at = index(cell.row, cell.col);
     if (at.isValid()) emit dataChanged(at, at);
+    if (wasEdited != checkedValues_.contains(key)) emit editsChanged();
 }
 
 bool FindingsModel::edited(GridCell cell) const {
@@ -164,15 +171,16 @@ QString FindingsModel::findingsText(const QModelIndex& index) const {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString findingsCountText(const FindingsLayout& layout) {
+QString findingsCountText(const FindingsLayout& layout, int edited) {
     const int all = int(layout.findings().size());
-    if (all == 0) return {};
+    if (all == 0) return edited > 0 ? QStringLiteral("Edited: %1 cells").arg(edited) : QString();
     QString text = QStringLiteral("Findings: %1 cells, %2 rows, %3 suggested")
                        .arg(layout.fieldCount())
                        .arg(layout.rowCount())
                        .arg(layout.suggestionCount());
     if (layout.unplacedCount() > 0)
         text += QStringLiteral(", %1 elsewhere").arg(layout.unplacedCount());
+    if (edited > 0) text += QStringLiteral("; %1 cells edited since").arg(edited);
     return text;
 }
 

@@ -49,6 +49,8 @@ public:
 signals:
     // The findings or their cells changed (a new import, a row move, a load).
     void findingsChanged();
+    // A cell became edited or stopped being so.
+    void editsChanged();
 
 private:
     void relayout();
@@ -65,8 +67,9 @@ private:
     FindingsLayout layout_;
 };
 
-// The status text of a layout's counts ("" when there are no findings): findings on cells, on
-// rows, with a suggested value, and those whose row or column the table does not hold.
-QString findingsCountText(const FindingsLayout& layout);
+// The status text of a layout's counts ("" when there are no findings and no edits): findings on
+// cells, on rows, with a suggested value, and those whose row or column the table does not hold;
+// then the cells edited since the findings were made.
+QString findingsCountText(const FindingsLayout& layout, int edited = 0);
 
 }  // namespace korvi

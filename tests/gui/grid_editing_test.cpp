@@ -139,6 +139,13 @@ TEST_F(GridEditing, AnEditDropsTheTintAndUndoAndRedoBringValueAndTintBackAndFort
         EXPECT_TRUE(bad.data(Qt::ToolTipRole).toString().contains("96.5 is not between"));
         EXPECT_EQ(undo->isEnabled(), s.canUndo);
         EXPECT_EQ(redo->isEnabled(), s.canRedo);
+        // The status bar counts the edited cells beside the findings.
+        const QString status = main->findChild<QLabel*>("sbFindings")->text();
+        const int editedCells = int(s.badEdited) + int(s.plainEdited);
+        EXPECT_EQ(status.contains(QStringLiteral("; %1 cells edited since").arg(editedCells)),
+                  editedCells > 0)
+            << status.toStdString();
+        EXPECT_TRUE(status.startsWith("Findings: ")) << status.toStdString();
     }
     // The table itself holds what the grid shows: the import reads it.
     EXPECT_EQ(main->inputTable().cell(bad.column(), bad.row()), badValue);
