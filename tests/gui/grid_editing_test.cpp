@@ -29,6 +29,7 @@ namespace {
 
 using test::contents;
 using test::ErrorRow;
+using test::parts;
 using test::Rows;
 
 class GridEditing : public test::SampleImport {
@@ -314,9 +315,16 @@ TEST_F(GridEditing, CheckAgainAfterFixingOneValueClearsExactlyThatFinding) {
     ASSERT_NE(main->findChild<QToolButton*>("ToolButtonCheckAgain"), nullptr);
     loadSample();
     // The first import keeps its logon; checking again asks nothing about it.
-    ASSERT_TRUE(runImport([](TfrmDarwinCoreImport& w) {
+    typeInto(cellOf(2, QStringLiteral("locality")), QStringLiteral("Huk"));  // something to undo
+    ASSERT_TRUE(action("mnuUndo")->isEnabled());
+    bool offWhileRunning = false;
+    ASSERT_TRUE(runImport([&](TfrmDarwinCoreImport& w) {
         w.findChild<QCheckBox*>("chkbKeepLogin")->setChecked(true);
+        // One import at a time: the main window's commands are off while one runs.
+        offWhileRunning = !again->isEnabled() && !action("mnuUndo")->isEnabled() &&
+                          !parts(*main).btnDarwinCoreImportEnto->isEnabled();
     }));
+    EXPECT_TRUE(offWhileRunning);
     const std::vector<ErrorRow> before = allRows();
     const int dialogs = logonDialogs;
     const QStringList asked = t.prompt.texts();
