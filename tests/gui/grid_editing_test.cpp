@@ -7,14 +7,18 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "gui/FindingsModel.h"
 #include "input/DelimitedReader.h"
@@ -151,8 +155,26 @@ TEST_F(GridEditing, AnEditDropsTheTintAndUndoAndRedoBringValueAndTintBackAndFort
     // The table itself holds what the grid shows: the import reads it.
     EXPECT_EQ(main->inputTable().cell(bad.column(), bad.row()), badValue);
 
-    // A new load empties the stack.
+    // Hovering an edited cell says so.
     typeInto(bad, QStringLiteral("1"));
+    grid()->setCurrentIndex(plain);
+    grid()->scrollTo(bad);
+    QCoreApplication::processEvents();
+    const QPoint p = grid()->visualRect(bad).center();
+    QHelpEvent help(QEvent::ToolTip, p, grid()->viewport()->mapToGlobal(p));
+    QCoreApplication::sendEvent(grid()->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().startsWith("Edited since the last check (it held \"" + badValue))
+        << QToolTip::text().toStdString();
+    if (!qEnvironmentVariable("KORVI_SCREENSHOT_DIR").isEmpty()) {
+        waitMs(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QDir(qEnvironmentVariable("KORVI_SCREENSHOT_DIR"))
+                .filePath(QStringLiteral("grid_edited_tooltip.png")));
+    }
+    QToolTip::hideText();
+
+    // A new load empties the stack.
     loadSample();
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_FALSE(italic(cellOf(11, kLatitude)));
