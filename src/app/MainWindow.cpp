@@ -316,6 +316,8 @@ QString Tfrmmain::statusPanel(int index) const {
 void Tfrmmain::setStatusPanel(int index, const QString& text) {
     if (index < 0 || index >= kStatusPanels) return;
     panels_[std::size_t(index)]->setText(text);
+    // A panel narrower than its text shows the whole text as its tool tip.
+    panels_[std::size_t(index)]->setToolTip(text);
 }
 
 void Tfrmmain::placePleaseWait() {

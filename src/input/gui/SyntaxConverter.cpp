@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,10 +235,30 @@ void TSyntax_Converter::bbtnOpenXLSFilesClick() {
     accept();
 }
 
+bool TSyntax_Converter::confirmExit() {
+    return showInformation(QStringLiteral("You Want to Exit..?"),
+                           {PromptButton::Yes, PromptButton::No}) == PromptButton::Yes;
+}
+
 void TSyntax_Converter::bbtnExitClick() {
-    if (showInformation(QStringLiteral("You Want to Exit..?"),
-                        {PromptButton::Yes, PromptButton::No}) == PromptButton::Yes)
-        reject();
+    if (confirmExit()) reject();
+}
+
+void TSyntax_Converter::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        runHandler([this] { bbtnExitClick(); });
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TSyntax_Converter::closeEvent(QCloseEvent* event) {
+    if (!confirmExit()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TSyntax_Converter::chkbHideEmptyColumnsClick() {

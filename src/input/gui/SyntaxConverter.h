@@ -63,9 +63,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape and the close box ask what "E&xit" asks; only Yes closes the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // "You Want to Exit..?"; true on Yes.
+    bool confirmExit();
     void setPleaseWaitVisible(bool visible);
     void numbersInTextClick();
 
