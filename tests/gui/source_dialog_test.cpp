@@ -306,11 +306,12 @@ TEST_F(SourceDialog, TheEncodingChoiceReadsWindows1252AndPanel6SaysWhatWasChosen
         EXPECT_EQ(contents(w.inputTable()),
                   (std::vector<QStringList>{{"sted", "land"}, {"Troms\u00f8", "Norge"}}));
         EXPECT_EQ(w.statusPanel(6),
-                  choice == QLatin1String("Automatic")
-                      ? QStringLiteral("Read as Windows-1252 (chosen automatically: "
-                                       "the file is not valid UTF-8 and has no "
-                                       "byte-order mark)")
-                      : QStringLiteral("Read as Windows-1252"));
+                  QStringLiteral("Total rows(with header) = 2 (data rows = 1 ); ") +
+                      (choice == QLatin1String("Automatic")
+                           ? QStringLiteral("Read as Windows-1252 (chosen automatically: "
+                                            "the file is not valid UTF-8 and has no "
+                                            "byte-order mark)")
+                           : QStringLiteral("Read as Windows-1252")));
     }
     EXPECT_EQ(offered, (QStringList{"Automatic", "UTF-8", "UTF-16", "Windows-1252"}));
     EXPECT_TRUE(e.prompt.shown.isEmpty()) << e.prompt.texts().join(u'\n').toStdString();

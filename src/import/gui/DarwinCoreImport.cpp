@@ -17,10 +17,10 @@
 #include "core/Environment.h"
 #include "core/Guard.h"
 #include "gui/MainView.h"
-#include "gui/WrittenFile.h"
 #include "gui/Workspace.h"
-#include "import/Findings.h"
+#include "gui/WrittenFile.h"
 #include "import/EmbeddedSession.h"
+#include "import/Findings.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "import/InputCheck.h"
@@ -324,7 +324,8 @@ void TfrmDarwinCoreImport::ExportToExcel(const QString& FileName, QTableView* Gr
         // The file is written: a spreadsheet program that cannot be started is no export error;
         // the user is told where the file is.
         WrittenFileShell shell(*e.shell, *e.prompt);
-        shell.open(QString::fromUtf16(kSpreadsheetProgram), QLatin1Char('"') + name + QLatin1Char('"'));
+        shell.open(QString::fromUtf16(kSpreadsheetProgram),
+                   QLatin1Char('"') + name + QLatin1Char('"'));
     } catch (const Error& e) {
         showMessage(QStringLiteral("These is error in export so please try again. Error = ") +
                     e.text());

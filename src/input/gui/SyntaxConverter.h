@@ -40,6 +40,8 @@ public:
     void FormActivate();
     void BrowseSourceFile();
     void bbtnBrowseClick();
+    // The source box edited by the user.
+    void edtSourceFileChange();
     void bbtnOpenOtherFilesClick();
     void bbtnOpenXLSFilesClick();
     void bbtnExitClick();

@@ -7,8 +7,8 @@
 #include "core/Environment.h"
 #include "core/Guard.h"
 #include "gui/MainView.h"
-#include "gui/WrittenFile.h"
 #include "gui/Workspace.h"
+#include "gui/WrittenFile.h"
 #include "sqltools/ScriptGenerator.h"
 #include "ui_DatabaseConnection.h"
 
