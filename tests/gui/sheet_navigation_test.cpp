@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,7 +203,9 @@ TEST_F(SheetNavigation, ATextFileLoadResetsWhatBelongedToTheWorkbook) {
             widest = std::max(widest, grid.textWidth(w.inputTable().cellView(c, r)));
         EXPECT_GE(w.inputTable().colWidth(c), widest + 5) << c;
         EXPECT_LE(w.inputTable().colWidth(c), widest + 15) << c;
-        EXPECT_EQ(grid.columnWidth(c), w.inputTable().colWidth(c)) << c;
+        EXPECT_EQ(grid.columnWidth(c), std::max(w.inputTable().colWidth(c),
+                                                grid.horizontalHeader()->minimumSectionSize()))
+            << c;
     }
     EXPECT_LT(w.inputTable().colWidth(4), workbookWidth);
     EXPECT_GT(w.inputTable().colWidth(5), w.inputTable().colWidth(4) * 3);
