@@ -93,17 +93,20 @@ void Tfrmmain::fitColumnsToContent() {
     const SheetControls measure(*this);
     InputTable& table = inputTable();
     const int maxChar = measure.maxCharWidth();
-    for (int c = 0; c < table.colCount(); ++c) {
-        int width = 0;
-        for (int r = 0; r < table.rowCount(); ++r) {
+    std::vector<int> widths(std::size_t(std::max(0, table.colCount())), 0);
+    // Row by row, the order the table keeps its cells in.
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < int(widths.size()); ++c) {
             const QStringView text = table.cellView(c, r);
+            int& width = widths[std::size_t(c)];
             // A text of few characters cannot be wider than the widest so far.
             if (text.isEmpty() || (maxChar > 0 && text.size() * qsizetype(maxChar) <= width))
                 continue;
             width = std::max(width, measure.textWidth(text));
         }
-        table.setColWidth(c, width + kColumnSpare);
     }
+    for (int c = 0; c < int(widths.size()); ++c)
+        table.setColWidth(c, widths[std::size_t(c)] + kColumnSpare);
 }
 
 void Tfrmmain::fitColumnsToHeaders() {
