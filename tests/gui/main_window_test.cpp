@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,8 +21,10 @@
 #include <utility>
 
 #include "app/AboutBox.h"
+#include "app/DesktopPlatform.h"
 #include "app/MainWindow.h"
 #include "app/StringGrid.h"
+#include "gui/WrittenFile.h"
 #include "support/MainWindowParts.h"
 #include "support/TestEnvironment.h"
 
@@ -146,6 +149,27 @@ TEST(MainWindow, ImportButtonsKeepTheirCaptionsWholeAtEveryWidth) {
         }
     }
     QApplication::setFont(saved);
+}
+
+// Without a display no program can show a written file: the desktop shell says so, and the
+// written file's shell then names the file's full path instead.
+TEST(DesktopShell, FailsWithoutADisplaySoThatTheWrittenFileIsNamed) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs the offscreen platform";
+    test::TestEnvironment environment;
+    DesktopShell desktop;
+    WrittenFileShell shell(desktop, environment.prompt);
+    for (const QString& parameters :
+         {QStringLiteral("ImporterErrorLog.txt"), QStringLiteral("\"Export 1.xls\"")}) {
+        environment.prompt.shown.clear();
+        EXPECT_FALSE(shell.open(QStringLiteral("Notepad.exe"), parameters));
+        QString file = parameters;
+        file.remove(QLatin1Char('"'));
+        EXPECT_EQ(environment.prompt.texts(),
+                  QStringList({QStringLiteral("No program could be started to show the file. It "
+                                              "was written to:\n") +
+                               QDir::toNativeSeparators(QDir::current().absoluteFilePath(file))}));
+    }
 }
 
 TEST(MainWindow, StatusPanelsShowTheirWholeTextAsToolTips) {
