@@ -53,6 +53,11 @@ bool DesktopShell::open(const QString& program, const QString& parameters) {
                       nullptr, SW_SHOWNORMAL));
     return result > 32;
 #else
+    // Without a display (a server, a terminal session) no program can show the file; saying so
+    // lets the caller tell the user where the file lies.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return false;
     QString file = parameters;
     if (file.size() >= 2 && file.startsWith(QLatin1Char('"')) && file.endsWith(QLatin1Char('"')))
         file = file.mid(1, file.size() - 2);

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <tuple>
 
 #include "app/AboutBox.h"
@@ -77,6 +78,20 @@ QLabel* makeSheetLabel(QToolBar* bar, const char* name, const QString& text) {
     bar->addWidget(label);
     return label;
 }
+
+// A status bar panel of a designed width that gives way when the window is narrow.
+class StatusPanel final : public QLabel {
+public:
+    StatusPanel(int width, QWidget* parent) : QLabel(parent), width_(width) {}
+    QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override {
+        return {std::min(width_, kNarrowest), QLabel::minimumSizeHint().height()};
+    }
+
+private:
+    static constexpr int kNarrowest = 24;
+    int width_;
+};
 
 const char* const kWeekdays[7] = {"Day :- Sunday",    "Day :- Monday",   "Day :- Tuesday",
                                   "Day :- Wednesday", "Day :- Thursday", "Day :- Friday",
@@ -215,7 +230,12 @@ void Tfrmmain::buildToolBars() {
         }
         auto* button = new QPushButton(QString::fromUtf8(collection.caption), bar2);
         button->setObjectName(QString::fromLatin1(command.buttonName));
-        button->setFixedSize(114, 21);
+        // The design's 114 x 21 pixels, wider or taller where the caption needs it in the
+        // user's font: a caption is never cut, whatever the window's width (a band too narrow
+        // for all six offers the rest under its extension button, whole).
+        const QSize hint = button->sizeHint();
+        button->setFixedSize(std::max(114, hint.width()),
+                             std::max(21, button->fontMetrics().height() + 4));
         // Hints are kept with the controls; the window shows no tool tips.
         button->setProperty("hint", QString::fromUtf8(collection.buttonHint));
         button->setEnabled(false);
@@ -229,15 +249,17 @@ void Tfrmmain::buildStatusBar() {
     QStatusBar* bar = ui->sbStatusBar;
     const int widths[kStatusPanels] = {235, 160, 150, 150, 150, 150, 80};
     for (int i = 0; i < kStatusPanels; ++i) {
-        auto* panel = new QLabel(bar);
+        const bool last = i + 1 == kStatusPanels;
+        auto* panel = new StatusPanel(widths[i], bar);
         panel->setObjectName(QStringLiteral("sbStatusBarPanel%1").arg(i));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
-        if (i + 1 < kStatusPanels)
-            panel->setFixedWidth(widths[i]);
-        else
-            panel->setMinimumWidth(widths[i]);
-        bar->addWidget(panel, i + 1 < kStatusPanels ? 0 : 1);
+        // Each panel its designed width while the window has room; narrower, not wider, when
+        // it has not (the tool tip shows the whole text), so that the panels never hold the
+        // window wide. The last takes the rest of the bar.
+        panel->setSizePolicy(last ? QSizePolicy::Preferred : QSizePolicy::Maximum,
+                             QSizePolicy::Preferred);
+        bar->addWidget(panel, last ? 1 : 0);
         panels_[std::size_t(i)] = panel;
     }
 }
@@ -317,6 +339,8 @@ QString Tfrmmain::statusPanel(int index) const {
 void Tfrmmain::setStatusPanel(int index, const QString& text) {
     if (index < 0 || index >= kStatusPanels) return;
     panels_[std::size_t(index)]->setText(text);
+    // A panel narrower than its text shows the whole text as its tool tip.
+    panels_[std::size_t(index)]->setToolTip(text);
 }
 
 void Tfrmmain::placePleaseWait() {
@@ -407,6 +431,12 @@ void Tfrmmain::clearSheetNames() {
 }
 
 void Tfrmmain::showLoaded(bool sheetSteps) {
+    if (!sheetSteps) {
+        // A text file has no sheets: nothing of an earlier workbook stays offered, so that no
+        // sheet step reads that workbook over the text file's rows.
+        forgetWorkbook();
+        fitColumnsToContent();
+    }
     stgReadControlsFile->setVisible(true);
     enableLoadedCommands();
     updateEditCommands();
@@ -414,6 +444,16 @@ void Tfrmmain::showLoaded(bool sheetSteps) {
         ToolButtonPrior->setEnabled(true);
         ToolButtonNext->setEnabled(true);
     }
+}
+
+void Tfrmmain::forgetWorkbook() {
+    workspace_->fileName.clear();
+    workspace_->sheetCount = 0;
+    setSheetNumber(1);
+    cmbExcelSheetName->clear();
+    LabelMaxSheetCount->setText(QStringLiteral("    "));
+    ToolButtonPrior->setEnabled(false);
+    ToolButtonNext->setEnabled(false);
 }
 
 bool Tfrmmain::hideEmptyColumns() const {

@@ -146,6 +146,14 @@ private:
     // The sheet controls as the sheet reader sees them.
     class SheetControls;
 
+    // After a text file's load: no workbook, no sheet names or count, no sheet steps.
+    void forgetWorkbook();
+    // Every column as wide as its widest text (header included), as the sheet reader makes a
+    // workbook's columns.
+    void fitColumnsToContent();
+    // No column narrower than its header (row 0).
+    void fitColumnsToHeaders();
+
     void buildMenus();
     void buildToolBars();
     void buildStatusBar();

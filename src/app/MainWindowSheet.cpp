@@ -18,6 +18,11 @@
 
 namespace korvi {
 
+namespace {
+// The pixels a column keeps beyond its widest text, as the sheet reader gives them.
+constexpr int kColumnSpare = 5;
+}  // namespace
+
 // The main window's sheet controls as the sheet reader sees them.
 class Tfrmmain::SheetControls final : public SheetView {
 public:
@@ -84,9 +89,40 @@ private:
     int padding_;
 };
 
+void Tfrmmain::fitColumnsToContent() {
+    const SheetControls measure(*this);
+    InputTable& table = inputTable();
+    const int maxChar = measure.maxCharWidth();
+    std::vector<int> widths(std::size_t(std::max(0, table.colCount())), 0);
+    // Row by row, the order the table keeps its cells in.
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < int(widths.size()); ++c) {
+            const QStringView text = table.cellView(c, r);
+            int& width = widths[std::size_t(c)];
+            // A text of few characters cannot be wider than the widest so far.
+            if (text.isEmpty() || (maxChar > 0 && text.size() * qsizetype(maxChar) <= width))
+                continue;
+            width = std::max(width, measure.textWidth(text));
+        }
+    }
+    for (int c = 0; c < int(widths.size()); ++c)
+        table.setColWidth(c, widths[std::size_t(c)] + kColumnSpare);
+}
+
+void Tfrmmain::fitColumnsToHeaders() {
+    const SheetControls measure(*this);
+    InputTable& table = inputTable();
+    for (int c = 0; c < table.colCount(); ++c) {
+        const int header = measure.textWidth(table.cellView(c, 0)) + kColumnSpare;
+        if (table.colWidth(c) < header) table.setColWidth(c, header);
+    }
+}
+
 void Tfrmmain::readSheet(int sheetNumber) {
     SheetControls view(*this);
     ReadExcelSheet(view, workspace_->fileName, sheetNumber);
+    // A sheet of one cell gets no measured widths from the reader.
+    fitColumnsToHeaders();
 }
 
 }  // namespace korvi

@@ -76,6 +76,10 @@ private:
 
 }  // namespace
 
+QString rowTotalsText(int rows) {
+    return QStringLiteral("Total rows(with header) = %1 (data rows = %2 )").arg(rows).arg(rows - 1);
+}
+
 QString cellText(const SheetBlock& block, int row, int col, const Regional& regional) {
     switch (block.kind(row, col)) {
         case SheetBlock::Kind::Empty:
@@ -137,8 +141,7 @@ std::vector<CellError> ReadExcelSheet(SheetView& view, const QString& fileName, 
     const UsedRange used = book->usedRange(sheetNumber);
     const int R = std::max(1, used.lastRow);
     const int C = std::max(1, used.lastCol);
-    view.setRowTotals(
-        QStringLiteral("Total rows(with header) = %1 (data rows = %2 )").arg(R).arg(R - 1));
+    view.setRowTotals(rowTotalsText(R));
 
     const bool hide = view.hideEmptyColumns();
     InputTable& table = view.table();

@@ -42,6 +42,9 @@ public:
     virtual void showTable() = 0;
 };
 
+// Status panel 6's text for a loaded sheet of `rows` rows, the header row included.
+QString rowTotalsText(int rows);
+
 using WorkbookOpener = std::function<std::unique_ptr<Workbook>(const QString& fileName)>;
 
 // A cell value that has no text (an error value such as #DIV/0!).

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -185,6 +187,44 @@ TEST(CreateSqlWindow, FieldsAreUsedAsTypedAndStartAfreshAtEveryOpening) {
                              golden("package_one_column_changed_fields.txt") +
                              golden("call_one_column.txt") + golden("package_one_column.txt"));
     EXPECT_EQ(w.environment.shell.calls.size(), 4);
+}
+
+TEST(CreateSqlWindow, EscapeLeavesTheWindowOpen) {
+    LoadedMainWindow w({{"Species"}, {"Picea abies"}});
+    bool stillOpen = false;
+    whileCreateSqlIsOpen(
+        [&] { parts(w.main).btnCreateSQL->click(); },
+        [&](TfrmDatabase_Connection& window) {
+            for (QWidget* at : {static_cast<QWidget*>(&window),
+                                static_cast<QWidget*>(window.findChild<QLineEdit*>("Edit1"))}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(at, &press);
+            }
+            QCoreApplication::processEvents();
+            stillOpen = window.isVisible();
+        });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(w.environment.prompt.shown.isEmpty());
+}
+
+// Where no program can show the log (a system without a desktop), each script's press says where
+// the log with the script lies.
+TEST(CreateSqlWindow, AScriptThatNoProgramCanShowSaysWhereTheLogIs) {
+    LoadedMainWindow w({{"Species"}, {"Picea abies"}});
+    w.environment.shell.result = false;
+    whileCreateSqlIsOpen([&] { parts(w.main).btnCreateSQL->click(); },
+                         [&](TfrmDatabase_Connection& window) {
+                             window.findChild<QPushButton*>("Button4")->click();
+                             window.findChild<QPushButton*>("Button5")->click();
+                         });
+    const QString where =
+        QStringLiteral("No program could be started to show the file. It was written to:\n") +
+        QDir::toNativeSeparators(QDir::current().absoluteFilePath("ImporterErrorLog.txt"));
+    EXPECT_EQ(w.environment.prompt.texts(), QStringList({where, where}));
+    EXPECT_EQ(w.environment.shell.calls.size(), 2);
+    // Both scripts are in it.
+    EXPECT_TRUE(readLog().contains("i_Species => 'Picea abies'"));
+    EXPECT_EQ(readLog().count(" -- Script- Date:"), 2);
 }
 
 TEST(CreateSqlWindow, ALogThatCannotBeOpenedIsReportedAndTheWindowStaysUsable) {

@@ -106,6 +106,36 @@ TEST(LogonDialog, AcceptingLogsOnAndKeepsUserAndDatabaseOnly) {
     EXPECT_FALSE(stored.contains(password.toUtf8()));
 }
 
+TEST(LogonDialog, OffersTheDatabaseOfTheLastLogonUnlessGivenOne) {
+    TestEnvironment t;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       t.path(QStringLiteral("settings")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       t.path(QStringLiteral("settings")));
+    LogonHistory history;
+    history.add(QStringLiteral("bo"), QStringLiteral("test.example"));
+    history.add(QStringLiteral("anna"), QStringLiteral("prod.example"));  // the last logon
+    const struct {
+        QString given;
+        QString offered;
+    } cases[] = {{QString(), QStringLiteral("prod.example")},
+                 {QStringLiteral("local"), QStringLiteral("local")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        QString offered;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TfrmLogon*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            offered = dialog->findChild<QComboBox*>("cmbDatabase")->currentText();
+            dialog->findChild<QPushButton*>("btnCancel")->click();
+        });
+        LogonFields fields{QString(), QString(), c.given};
+        EXPECT_FALSE(runLogonDialog(fields, history));
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(fields.database, c.given) << "a cancelled dialog changes nothing";
+    }
+}
+
 TEST(LogonDialog, CancellingGivesNoSession) {
     TestEnvironment t;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,

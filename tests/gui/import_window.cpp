@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -12,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
@@ -239,7 +242,9 @@ TEST_F(ImportWindow, ACleanSheetIsValidatedCommittedAndSeenByTheNextImport) {
     EXPECT_FALSE(first.pleaseWaitVisible);
     EXPECT_EQ(first.status, kUser + QLatin1Char('@') + database + QStringLiteral("       "));
     EXPECT_TRUE(committed);
-    EXPECT_TRUE(t.prompt.shown.isEmpty()) << t.prompt.texts().join(QLatin1Char('\n')).toStdString();
+    // The only notice: what the commit stored.
+    EXPECT_EQ(t.prompt.texts(),
+              QStringList({QStringLiteral("The import is committed. 3 specimens were stored.")}));
     ASSERT_EQ(dialogShown.size(), 1u);
     EXPECT_EQ(count(QStringLiteral("temp_import_values")), 3);
     EXPECT_EQ(count(QStringLiteral("specimen")), 3);  // Commit stored the validated rows
@@ -255,6 +260,7 @@ TEST_F(ImportWindow, ACleanSheetIsValidatedCommittedAndSeenByTheNextImport) {
 
     // The same rows again: the schema sees them stored, the execution flow fails, and the
     // window shows the complete errors with both buttons disabled.
+    t.prompt.shown.clear();
     answerLogon();
     const Shown second = runImport(parts(*main).btnDarwinCoreImportEnto);
     ASSERT_TRUE(second.shown);
@@ -273,6 +279,123 @@ TEST_F(ImportWindow, ACleanSheetIsValidatedCommittedAndSeenByTheNextImport) {
     EXPECT_EQ(steps[4], QStringLiteral("Start PKG_EXECUTION_FLOW.EXECUTION_STEPS."));
     EXPECT_EQ(steps[5], QStringLiteral("Rollbck for main error and end of import."));
     EXPECT_EQ(steps[10], QStringLiteral("End of import."));
+}
+
+TEST_F(ImportWindow, EscapeLeavesTheShownWindowAndItsOpenImportAlone) {
+    setCleanSheet(2);
+    answerLogon();
+    bool stillShown = false, stillOpen = false;
+    runImport(parts(*main).btnDarwinCoreImportEnto, [&](TfrmDarwinCoreImport& w) {
+        for (QWidget* at : {static_cast<QWidget*>(&w),
+                            static_cast<QWidget*>(w.findChild<QTableView*>("gdDarwinCore"))}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(at, &press);
+            QCoreApplication::processEvents();
+        }
+        stillShown = w.isVisible();
+        stillOpen = w.findChild<QPushButton*>("btnCommit")->isEnabled();
+    });
+    EXPECT_TRUE(stillShown);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(t.prompt.shown.isEmpty()) << t.prompt.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// Long finding texts: the result grids fit their columns, within bounds, and show every text
+// whole as a tool tip; the window lies over the main window at its size.
+TEST_F(ImportWindow, ResultGridsFitTheirColumnsAndShowWholeTextsAsToolTips) {
+    const QString longMessage =
+        QStringLiteral("The locality is not known to the gazetteer of the collection; ") +
+        QString(12, QLatin1Char('x')).repeated(20) + QStringLiteral(" (end of message)");
+    struct LongCheck final : localdb::FlowCheck {
+        explicit LongCheck(QString text) : text(std::move(text)) {}
+        void checkRow(const localdb::FlowContext&, const localdb::FlowRow& row,
+                      localdb::FlowFindings& findings) override {
+            const int locality = localdb::FlowRow::columnIndex(u"locality");
+            findings.fieldError(locality, row.value(locality).toString(), text);
+        }
+        QString text;
+    };
+    auto checks = std::make_shared<localdb::FlowCheckRegistry>();
+    checks->add(QStringLiteral("test-long"),
+                [longMessage] { return std::make_unique<LongCheck>(longMessage); });
+    main->flowChecks = checks;
+    setCleanSheet(3);
+    answerLogon();
+    main->resize(1300, 700);
+    QCoreApplication::processEvents();
+    QSize windowSize, mainSize = main->size();
+    bool messageFound = false;
+    QString statusTip;
+    runImport(parts(*main).btnDarwinCoreImportSopp, [&](TfrmDarwinCoreImport& w) {
+        windowSize = w.size();
+        statusTip = w.findChild<QLabel*>("StatusBar1Panel0")->toolTip();
+        for (const char* name : {"gdDarwinCore", "gdPartialError", "gdCompleteError"}) {
+            SCOPED_TRACE(name);
+            const QTableView* grid = w.findChild<QTableView*>(name);
+            const QHeaderView* header = grid->horizontalHeader();
+            const QAbstractItemModel* model = grid->model();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                SCOPED_TRACE(c);
+                EXPECT_EQ(header->sectionResizeMode(c), QHeaderView::Interactive);
+                // Never wider than a third of the window (the last may stretch), never narrower
+                // than its caption unless cut to that bound.
+                const QString caption = model->headerData(c, Qt::Horizontal).toString();
+                const int captionWidth = header->fontMetrics().horizontalAdvance(caption);
+                const int bound = std::max(240, w.width() / 3);
+                if (c + 1 < model->columnCount() || !header->stretchLastSection()) {
+                    EXPECT_LE(grid->columnWidth(c), bound);
+                }
+                EXPECT_GE(grid->columnWidth(c), std::min(bound, captionWidth));
+                EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                          caption);
+                for (int r = 0; r < model->rowCount(); ++r) {
+                    const QModelIndex at = model->index(r, c);
+                    EXPECT_EQ(model->data(at, Qt::ToolTipRole), model->data(at, Qt::DisplayRole));
+                    if (model->data(at).toString() == longMessage) {
+                        messageFound = true;
+                        EXPECT_LT(grid->columnWidth(c),
+                                  grid->fontMetrics().horizontalAdvance(longMessage));
+                    }
+                }
+            }
+        }
+    });
+    EXPECT_TRUE(messageFound) << "the long message is in a grid, cut, whole in its tool tip";
+    EXPECT_EQ(windowSize, mainSize);
+    EXPECT_EQ(statusTip, kUser + QLatin1Char('@') + database);
+}
+
+TEST_F(ImportWindow, ACheckLogThatNoProgramCanShowSaysWhereItIs) {
+    setSheet({{"Excel_row_ID", "catalogNumber", "Fylke"}, {"2", "X-1", "Oslo"}});
+    answerLogon();
+    t.shell.result = false;
+    const Shown seen = runImport(parts(*main).btnDarwinCoreImportVascularPlant);
+    EXPECT_FALSE(seen.shown);
+    ASSERT_EQ(t.shell.calls.size(), 1);
+    // Where the log lies, then the stop.
+    EXPECT_EQ(
+        promptTexts(PromptKind::Plain),
+        QStringList({QStringLiteral("No program could be started to show the file. It was "
+                                    "written to:\n") +
+                     QDir::toNativeSeparators(
+                         QFileInfo(QStringLiteral("ImporterErrorLog.txt")).absoluteFilePath())}));
+    EXPECT_EQ(promptTexts(PromptKind::ErrorReport), QStringList({kStop}));
+    ASSERT_EQ(t.prompt.shown.size(), 2);
+    EXPECT_EQ(t.prompt.shown[0].kind, PromptKind::Plain);
+}
+
+TEST(CommittedMessage, CountsTheStoredSpecimens) {
+    const QLocale norwegian(QLocale::NorwegianBokmal, QLocale::Norway);
+    const struct {
+        std::optional<qint64> stored;
+        QString text;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("The import is committed.")},
+        {0, QStringLiteral("The import is committed. 0 specimens were stored.")},
+        {1, QStringLiteral("The import is committed. 1 specimen was stored.")},
+        {12345, QStringLiteral("The import is committed. 12\u00a0345 specimens were stored.")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(committedMessage(c.stored, norwegian), c.text);
 }
 
 TEST_F(ImportWindow, MissingAndExtraColumnsStopBeforeAnythingIsStaged) {
@@ -881,19 +1004,21 @@ TEST_F(ImportWindow, AnExportThatCannotBeWrittenShowsTheExportMessage) {
     EXPECT_TRUE(t.shell.calls.isEmpty());
 }
 
-TEST_F(ImportWindow, AnExportWhoseSpreadsheetProgramDoesNotStartShowsTheExportMessage) {
+TEST_F(ImportWindow, AnExportWhoseSpreadsheetProgramDoesNotStartSaysWhereTheFileIs) {
     setCleanSheet(1);
     answerLogon();
     t.shell.result = false;
     runImport(parts(*main).btnDarwinCoreImportEnto,
               [](TfrmDarwinCoreImport& w) { w.findChild<QPushButton*>("Button2")->click(); });
-    const QStringList plain = promptTexts(PromptKind::Plain);
-    ASSERT_EQ(plain.size(), 1);
-    EXPECT_TRUE(plain[0].startsWith(
-        QStringLiteral("These is error in export so please try again. Error = ")));
+    const QString name = QStringLiteral("PartialError_26.05.2024 09.41.07.xls");
+    ASSERT_TRUE(QFile::exists(name));
+    // The file is written, so no export error: the notice names the file's full path.
+    EXPECT_EQ(promptTexts(PromptKind::Plain),
+              QStringList({QStringLiteral("No program could be started to show the file. It was "
+                                          "written to:\n") +
+                           QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath())}));
     ASSERT_EQ(t.shell.calls.size(), 1);
     EXPECT_EQ(t.shell.calls[0].program, QStringLiteral("Excel.exe"));
-    EXPECT_TRUE(QFile::exists(QStringLiteral("PartialError_26.05.2024 09.41.07.xls")));
 }
 
 }  // namespace

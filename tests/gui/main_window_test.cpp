@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,8 +21,10 @@
 #include <utility>
 
 #include "app/AboutBox.h"
+#include "app/DesktopPlatform.h"
 #include "app/MainWindow.h"
 #include "app/StringGrid.h"
+#include "gui/WrittenFile.h"
 #include "support/MainWindowParts.h"
 #include "support/TestEnvironment.h"
 
@@ -88,7 +92,9 @@ TEST(MainWindow, ImportButtonsStandInOrderWithTheirCaptions) {
     QStringList captions;
     for (QPushButton* b : bar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
         captions << b->text();
-        EXPECT_EQ(b->size(), QSize(114, 21));
+        // The design's size, where the caption fits in it (see the test of widths below).
+        EXPECT_GE(b->width(), 114);
+        EXPECT_GE(b->height(), 21);
     }
     EXPECT_EQ(captions, (QStringList{"&DCI Vascular Plant", "DCI &Entomology", "DCI &Algae",
                                      "DCI &Sopp", "DCI &Lav", "DCI &Mose"}));
@@ -98,6 +104,99 @@ TEST(MainWindow, ImportButtonsStandInOrderWithTheirCaptions) {
     // Help.
     EXPECT_EQ(menus,
               (QStringList{"&File", "&Edit", "&Import", "&Functions", "Fi&ndings", "&Help"}));
+}
+
+// The import buttons never cut their captions: not in a larger font, where the design's 114
+// pixels are too few, and not in a narrow window, where the band offers what does not fit under
+// its extension button; the status panels give way instead of holding the window wide.
+TEST(MainWindow, ImportButtonsKeepTheirCaptionsWholeAtEveryWidth) {
+    test::TestEnvironment environment;
+    const QFont saved = QApplication::font();
+    for (const int pixels : {0, 18}) {
+        SCOPED_TRACE(pixels);
+        if (pixels > 0) {
+            QFont larger = saved;
+            larger.setPixelSize(pixels);
+            QApplication::setFont(larger);
+        }
+        Tfrmmain w;
+        w.show();
+        auto* bar = w.findChild<QToolBar*>(QStringLiteral("ToolBar2"));
+        ASSERT_NE(bar, nullptr);
+        for (const int width : {1602, 560}) {
+            SCOPED_TRACE(width);
+            w.resize(width, 600);
+            QCoreApplication::processEvents();
+            EXPECT_LE(w.width(), width + 20) << "nothing holds the window wider";
+            int shown = 0;
+            for (QPushButton* b : bar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+                QString caption = b->text();
+                caption.remove(QLatin1Char('&'));
+                EXPECT_GT(b->width(), b->fontMetrics().horizontalAdvance(caption) + 4)
+                    << caption.toStdString();
+                EXPECT_GE(b->width(), b->sizeHint().width()) << caption.toStdString();
+                if (!b->isVisible()) continue;
+                ++shown;
+                EXPECT_TRUE(bar->rect().contains(b->geometry())) << caption.toStdString();
+            }
+            if (width >= 1602) {
+                EXPECT_EQ(shown, 6);
+            } else {
+                EXPECT_GE(shown, 1);
+                if (shown < 6) {
+                    auto* more =
+                        bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+                    ASSERT_NE(more, nullptr);
+                    EXPECT_TRUE(more->isVisible()) << "the rest is offered, whole";
+                }
+            }
+        }
+    }
+    QApplication::setFont(saved);
+}
+
+// Without a display no program can show a written file: the desktop shell says so, and the
+// written file's shell then names the file's full path instead.
+TEST(DesktopShell, FailsWithoutADisplaySoThatTheWrittenFileIsNamed) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs the offscreen platform";
+    test::TestEnvironment environment;
+    DesktopShell desktop;
+    WrittenFileShell shell(desktop, environment.prompt);
+    for (const QString& parameters :
+         {QStringLiteral("ImporterErrorLog.txt"), QStringLiteral("\"Export 1.xls\"")}) {
+        environment.prompt.shown.clear();
+        EXPECT_FALSE(shell.open(QStringLiteral("Notepad.exe"), parameters));
+        QString file = parameters;
+        file.remove(QLatin1Char('"'));
+        EXPECT_EQ(environment.prompt.texts(),
+                  QStringList({QStringLiteral("No program could be started to show the file. It "
+                                              "was written to:\n") +
+                               QDir::toNativeSeparators(QDir::current().absoluteFilePath(file))}));
+    }
+}
+
+TEST(MainWindow, StatusPanelsShowTheirWholeTextAsToolTips) {
+    test::TestEnvironment environment;
+    Tfrmmain w;
+    w.resize(1602, 600);
+    w.show();
+    activate(w);
+    const QString totals = QStringLiteral("Total rows(with header) = 100001 (data rows = 100000 )");
+    w.setStatusPanel(6, totals);
+    for (int i = 0; i < Tfrmmain::kStatusPanels; ++i) {
+        const auto* panel = w.findChild<QLabel*>(QStringLiteral("sbStatusBarPanel%1").arg(i));
+        ASSERT_NE(panel, nullptr) << i;
+        EXPECT_EQ(panel->toolTip(), w.statusPanel(i)) << i;
+    }
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("sbStatusBarPanel0"))->width(), 235);
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("sbStatusBarPanel1"))->width(), 160);
+    // Narrow, the panels give way; their texts are read in the tool tips.
+    w.resize(560, 600);
+    QCoreApplication::processEvents();
+    const auto* first = w.findChild<QLabel*>(QStringLiteral("sbStatusBarPanel0"));
+    EXPECT_LT(first->width(), first->fontMetrics().horizontalAdvance(first->text()));
+    EXPECT_EQ(first->toolTip(), w.statusPanel(0));
 }
 
 // The menus, bands and status bar come from the window's form; the pictures, the collections'

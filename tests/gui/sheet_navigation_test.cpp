@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,21 +160,75 @@ TEST_F(SheetNavigation, AFailedReadHidesTheWaitPanelAndFocusesTheTable) {
     EXPECT_TRUE(parts(w).stgReadControlsFile->hasFocus());
 }
 
-TEST_F(SheetNavigation, ATextFileLoadLeavesTheSheetControlsToTheWorkbook) {
+TEST_F(SheetNavigation, ATextFileLoadResetsWhatBelongedToTheWorkbook) {
+    // The workbook's widths: the sheet's wide "DateTime" column is column 5.
+    const int workbookWidth = w.inputTable().colWidth(5);
+    ASSERT_GT(workbookWidth, 100);
     const QString csv = e.path(QStringLiteral("plain.csv"));
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("a;b\n1;2\n");
+    f.write("a;b;c;d;e;f\n1;2;3;4;5;a rather longer text than any header\n7;8;9;10;11;x\n");
     f.close();
     openWith(csv, [](TSyntax_Converter& d) {
         d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click();
     });
+    ASSERT_EQ(w.inputTable().cell(0, 0), QStringLiteral("a"));
+
+    // Nothing of the workbook stays offered: no sheet names, no sheet count, no sheet steps.
+    EXPECT_EQ(parts(w).cmbExcelSheetName->count(), 0);
+    EXPECT_EQ(parts(w).LabelMaxSheetCount->text().trimmed(), QString());
+    EXPECT_FALSE(parts(w).ToolButtonNext->isEnabled());
+    EXPECT_FALSE(parts(w).ToolButtonPrior->isEnabled());
+    EXPECT_EQ(parts(w).edtExcelSheetCount->text(), QStringLiteral("1"));
+    EXPECT_TRUE(w.workspace().fileName.isEmpty());
+    // Stepping, by any of the four commands, reads nothing over the text file's rows.
+    w.ToolButtonNextClick();
+    w.ToolButtonPriorClick();
+    keyUpInSheetBox();
+    w.cmbExcelSheetNameChange();
     EXPECT_EQ(w.inputTable().cell(0, 0), QStringLiteral("a"));
+    EXPECT_EQ(w.inputTable().cell(5, 1), QStringLiteral("a rather longer text than any header"));
+    EXPECT_TRUE(e.prompt.shown.isEmpty()) << e.prompt.texts().join(u'\n').toStdString();
+
+    // Panel 6 counts the text file's rows.
+    EXPECT_TRUE(
+        w.statusPanel(6).startsWith(QStringLiteral("Total rows(with header) = 3 (data rows = 2 )")))
+        << w.statusPanel(6).toStdString();
+
+    // Each column fits its widest text, as a workbook's do, whatever the workbook left.
+    const StringGrid& grid = *parts(w).stgReadControlsFile;
+    for (int c = 0; c < w.inputTable().colCount(); ++c) {
+        int widest = 0;
+        for (int r = 0; r < w.inputTable().rowCount(); ++r)
+            widest = std::max(widest, grid.textWidth(w.inputTable().cellView(c, r)));
+        EXPECT_GE(w.inputTable().colWidth(c), widest + 5) << c;
+        EXPECT_LE(w.inputTable().colWidth(c), widest + 15) << c;
+        EXPECT_EQ(grid.columnWidth(c), std::max(w.inputTable().colWidth(c),
+                                                grid.horizontalHeader()->minimumSectionSize()))
+            << c;
+    }
+    EXPECT_LT(w.inputTable().colWidth(4), workbookWidth);
+    EXPECT_GT(w.inputTable().colWidth(5), w.inputTable().colWidth(4) * 3);
+
+    // A workbook opened after it is offered whole again.
+    openWith(book,
+             [](TSyntax_Converter& d) { d.findChild<QPushButton*>("bbtnOpenXLSFiles")->click(); });
     EXPECT_EQ(parts(w).cmbExcelSheetName->count(), 4);
-    EXPECT_EQ(parts(w).LabelMaxSheetCount->text(), QStringLiteral("4"));
     EXPECT_TRUE(parts(w).ToolButtonNext->isEnabled());
-    // Stepping on reads the next sheet of the earlier workbook.
     parts(w).ToolButtonNext->click();
     EXPECT_EQ(parts(w).cmbExcelSheetName->currentText(), QStringLiteral("Offset"));
-    EXPECT_EQ(w.inputTable().cell(1, 2), QStringLiteral("left"));
+}
+
+TEST_F(SheetNavigation, NoColumnIsNarrowerThanItsHeader) {
+    // Sheet 3 holds one cell, which the reader reads without measuring it.
+    pick(2);
+    ASSERT_EQ(w.inputTable().cell(0, 0), QStringLiteral("only"));
+    const StringGrid& grid = *parts(w).stgReadControlsFile;
+    for (int c = 0; c < w.inputTable().colCount(); ++c)
+        EXPECT_GE(grid.columnWidth(c), grid.textWidth(w.inputTable().cellView(c, 0)) + 5) << c;
+    EXPECT_GT(grid.columnWidth(0), 20);
+    if (const QString dir = qEnvironmentVariable("KORVI_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QCoreApplication::processEvents();
+        w.grab().save(dir + QStringLiteral("/main_window_single_cell_sheet.png"));
+    }
 }

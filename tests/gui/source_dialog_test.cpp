@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -306,11 +310,12 @@ TEST_F(SourceDialog, TheEncodingChoiceReadsWindows1252AndPanel6SaysWhatWasChosen
         EXPECT_EQ(contents(w.inputTable()),
                   (std::vector<QStringList>{{"sted", "land"}, {"Troms\u00f8", "Norge"}}));
         EXPECT_EQ(w.statusPanel(6),
-                  choice == QLatin1String("Automatic")
-                      ? QStringLiteral("Read as Windows-1252 (chosen automatically: "
-                                       "the file is not valid UTF-8 and has no "
-                                       "byte-order mark)")
-                      : QStringLiteral("Read as Windows-1252"));
+                  QStringLiteral("Total rows(with header) = 2 (data rows = 1 ); ") +
+                      (choice == QLatin1String("Automatic")
+                           ? QStringLiteral("Read as Windows-1252 (chosen automatically: "
+                                            "the file is not valid UTF-8 and has no "
+                                            "byte-order mark)")
+                           : QStringLiteral("Read as Windows-1252")));
     }
     EXPECT_EQ(offered, (QStringList{"Automatic", "UTF-8", "UTF-16", "Windows-1252"}));
     EXPECT_TRUE(e.prompt.shown.isEmpty()) << e.prompt.texts().join(u'\n').toStdString();
@@ -392,6 +397,98 @@ TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
         << e.prompt.shown[0].text.toStdString();
     EXPECT_TRUE(parts(w).stgReadControlsFile->isHidden());
     EXPECT_FALSE(loadedCommandsEnabled(w));
+}
+
+TEST_F(SourceDialog, EscapeAndTheCloseBoxAskWhatExitAsks) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    const struct {
+        bool escape;
+        PromptButton answer;
+    } cases[] = {{true, PromptButton::No},
+                 {true, PromptButton::Yes},
+                 {false, PromptButton::No},
+                 {false, PromptButton::Yes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.escape << " " << int(c.answer));
+        e.prompt.shown.clear();
+        e.prompt.answers = {c.answer};
+        bool closed = false;
+        open(w, QString(), [&](TSyntax_Converter& d) {
+            if (c.escape) {
+                // Escape where the user types, which the box passes on to the dialog.
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(d.findChild<QLineEdit*>("edtSourceFile"), &press);
+            } else {
+                d.close();
+            }
+            QCoreApplication::processEvents();
+            closed = !d.isVisible();
+            if (!closed) d.reject();
+        });
+        EXPECT_EQ(e.prompt.texts(), QStringList({QStringLiteral("You Want to Exit..?")}));
+        ASSERT_EQ(e.prompt.shown.size(), 1);
+        EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::Information);
+        EXPECT_EQ(closed, c.answer == PromptButton::Yes);
+    }
+}
+
+TEST_F(SourceDialog, APathTypedIntoTheSourceBoxOpensLikeAChosenOne) {
+    test::TestEnvironment e;
+    Tfrmmain w;
+    const QString path = e.path(QStringLiteral("typed.csv"));
+    writeFile(path, "a;b\n1;2\n");
+    bool offBefore = false, onTyped = false, offBlank = false;
+    open(w, QString(), [&](TSyntax_Converter& d) {  // the chooser is cancelled
+        auto* box = d.findChild<QLineEdit*>("edtSourceFile");
+        auto* other = d.findChild<QPushButton*>("bbtnOpenOtherFiles");
+        auto* xls = d.findChild<QPushButton*>("bbtnOpenXLSFiles");
+        offBefore = !other->isEnabled() && !xls->isEnabled();
+        auto type = [box](const QString& text, Qt::Key key = Qt::Key_unknown) {
+            box->setFocus();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QApplication::sendEvent(box, &press);
+        };
+        box->selectAll();
+        type(QStringLiteral("   "));
+        offBlank = !other->isEnabled() && !xls->isEnabled();
+        box->selectAll();
+        type(path);
+        onTyped = other->isEnabled() && xls->isEnabled();
+        other->click();
+    });
+    EXPECT_TRUE(offBefore);
+    EXPECT_TRUE(offBlank) << "blanks name no file";
+    EXPECT_TRUE(onTyped);
+    EXPECT_EQ(contents(w.inputTable()), (std::vector<QStringList>{{"a", "b"}, {"1", "2"}}));
+    EXPECT_TRUE(e.prompt.shown.isEmpty()) << e.prompt.texts().join(u'\n').toStdString();
+}
+
+TEST_F(SourceDialog, TheChooserOpensInTheFolderOfTheFileChosenLast) {
+    test::TestEnvironment e;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, e.path(QStringLiteral("cfg")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       e.path(QStringLiteral("cfg")));
+    ASSERT_TRUE(QDir().mkpath(e.path(QStringLiteral("sheets"))));
+    const QString file = e.path(QStringLiteral("sheets/a.csv"));
+    writeFile(file, "a\n");
+    Tfrmmain w;
+    QString first, second;
+    auto folderOf = [](TSyntax_Converter& d) {
+        return QFileInfo(d.findChild<QFileDialog*>("opdOpenFile")->directory().absolutePath())
+            .canonicalFilePath();
+    };
+    open(w, file, [&](TSyntax_Converter& d) {
+        first = folderOf(d);
+        d.reject();
+    });
+    // A later dialog, also one whose chooser is cancelled, starts there.
+    open(w, QString(), [&](TSyntax_Converter& d) {
+        second = folderOf(d);
+        d.reject();
+    });
+    EXPECT_NE(first, QFileInfo(e.path(QStringLiteral("sheets"))).canonicalFilePath());
+    EXPECT_EQ(second, QFileInfo(e.path(QStringLiteral("sheets"))).canonicalFilePath());
 }
 
 TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {

@@ -59,6 +59,11 @@ TEST(WindowScreens, MainWindowWithAWorkbookTheSourceDialogAndTheAboutBox) {
     EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("btnDarwinCoreImportEnto"))->isEnabled());
     save(w, "main_window_loaded.png");
 
+    // Narrow: the bands wrap, the import buttons keep their captions whole.
+    w.resize(640, 480);
+    save(w, "main_window_narrow.png");
+    w.resize(1602, 707);
+
     TfrmAboutBox about(w, &w);
     about.show();
     EXPECT_EQ(about.size(), QSize(584, 353));

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -10,12 +11,14 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "core/Environment.h"
 #include "core/Guard.h"
 #include "gui/MainView.h"
 #include "gui/Workspace.h"
+#include "gui/WrittenFile.h"
 #include "import/EmbeddedSession.h"
 #include "import/Findings.h"
 #include "import/ImportRun.h"
@@ -37,6 +40,11 @@ QString resultViewsTooLargeMessage() {
         "rollback "
         "data.");
 }
+
+namespace {
+// The narrowest a result column is cut to when its texts are long.
+constexpr int kResultColumnMin = 240;
+}  // namespace
 
 int& TfrmDarwinCoreImport::stagingProgressIntervalMs() {
     static int interval = 100;
@@ -164,6 +172,7 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
 
     StatusBar1Panel0->setText(OracleSession1.LogonUsername + QLatin1Char('@') +
                               OracleSession1.LogonDatabase + QStringLiteral("       "));
+    StatusBar1Panel0->setToolTip(StatusBar1Panel0->text().trimmed());
     main_.setPleaseWaitVisible(true);
 
     collectionId_ = i_str_schema_name_main_id;
@@ -202,9 +211,10 @@ void TfrmDarwinCoreImport::CheckInputFile() {
     try {
         const Environment& e = env();
         const Dataset metadata = session().select(dstMetaData);
+        WrittenFileShell shell(*e.shell, *e.prompt);
         decideInputCheck(checkInputFile(metadataRows(metadata, e.regional), main_.workspace().table,
                                         e.regional, *e.clock),
-                         *e.prompt, *e.shell);
+                         *e.prompt, shell);
     } catch (const InputCheckStop&) {
         main_.setPleaseWaitVisible(false);
         throw;
@@ -213,6 +223,9 @@ void TfrmDarwinCoreImport::CheckInputFile() {
 
 void TfrmDarwinCoreImport::openViewsAndShow() {
     openViews();
+    // As large as the main window and over it: the grids are wide.
+    if (const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr)
+        setGeometry(over->geometry());
     exec();
 }
 
@@ -253,7 +266,21 @@ void TfrmDarwinCoreImport::openViews() {
         recordProgress(session(), step::kEnd);
         showMessage(resultViewsTooLargeMessage());
     }
+    fitResultColumns();
     updateApplyButtons();
+}
+
+void TfrmDarwinCoreImport::fitResultColumns() {
+    for (QTableView* grid : {ui->gdDarwinCore, ui->gdPartialError, ui->gdCompleteError}) {
+        QHeaderView* header = grid->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        // Fitted to the captions and the first rows' texts (the header samples a bounded number
+        // of rows), but no column wider than a third of the window: the tool tips show the rest.
+        grid->resizeColumnsToContents();
+        const int widest = std::max(kResultColumnMin, width() / 3);
+        for (int c = 0; c < header->count(); ++c)
+            if (grid->columnWidth(c) > widest) grid->setColumnWidth(c, widest);
+    }
 }
 
 void TfrmDarwinCoreImport::KeepLogin() {
@@ -272,11 +299,30 @@ void TfrmDarwinCoreImport::chkbKeepLoginClick() {
     KeepLogin();
 }
 
+QString committedMessage(std::optional<qint64> stored, const QLocale& locale) {
+    const QString done = QStringLiteral("The import is committed.");
+    if (!stored) return done;
+    return done + QLatin1Char(' ') + locale.toString(*stored) +
+           (*stored == 1 ? QStringLiteral(" specimen was stored.")
+                         : QStringLiteral(" specimens were stored."));
+}
+
 void TfrmDarwinCoreImport::btnCommitClick() {
+    // What the commit stores is what the validated view holds just before it.
+    std::optional<qint64> stored;
+    try {
+        const Dataset count = session().select(QStringLiteral("select count(*) from ") +
+                                               schemaName_ + QStringLiteral(".V_ECHO_DARWINCORE"));
+        if (!count.rows.empty() && !count.rows.front().empty())
+            stored = count.rows.front()[0].toLongLong();
+    } catch (const std::exception&) {
+        // The count only informs; the commit goes on without it.
+    }
     session().execute(commitAllStatement(schemaName_));
     session().commit();
     ui->btnCommit->setEnabled(false);
     ui->btnRollback->setEnabled(false);
+    showMessage(committedMessage(stored, env().regional.locale()));
 }
 
 void TfrmDarwinCoreImport::btnRollbackClick() {
@@ -291,9 +337,11 @@ void TfrmDarwinCoreImport::ExportToExcel(const QString& FileName, QTableView* Gr
         const QString name = exportFileName(FileName, e.clock->now(), e.regional);
         auto* model = static_cast<ResultModel*>(GridName->model());
         exportToXls(name, FileName, model->layout(), model->dataset());
-        if (!e.shell->open(QString::fromUtf16(kSpreadsheetProgram),
-                           QLatin1Char('"') + name + QLatin1Char('"')))
-            throw Error(QStringLiteral("The spreadsheet program could not be started for ") + name);
+        // The file is written: a spreadsheet program that cannot be started is no export error;
+        // the user is told where the file is.
+        WrittenFileShell shell(*e.shell, *e.prompt);
+        shell.open(QString::fromUtf16(kSpreadsheetProgram),
+                   QLatin1Char('"') + name + QLatin1Char('"'));
     } catch (const Error& e) {
         showMessage(QStringLiteral("These is error in export so please try again. Error = ") +
                     e.text());
@@ -301,6 +349,14 @@ void TfrmDarwinCoreImport::ExportToExcel(const QString& FileName, QTableView* Gr
         showMessage(QStringLiteral("These is error in export so please try again. Error = ") +
                     QString::fromLocal8Bit(e.what()));
     }
+}
+
+void TfrmDarwinCoreImport::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmDarwinCoreImport::Button1Click() {

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "import/Logon.h"
@@ -14,6 +15,8 @@ class FlowCheckRegistry;
 }
 
 class QCheckBox;
+class QLocale;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -88,6 +91,11 @@ public:
     // last block).
     static int& stagingProgressIntervalMs();
 
+protected:
+    // The window closes by its close box or its buttons only: Escape would end an open import
+    // (rolling it back) without a word.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void openViewsAndShow();
     void openViews();
@@ -98,6 +106,8 @@ private:
     void updateApplyButtons();
     // The selected "Partial error" rows that carry a suggested value.
     std::vector<int> selectedSuggestionRows() const;
+    // Each result grid's columns fitted to their texts, within bounds.
+    void fitResultColumns();
     void showStagingProgress(int sent, int total);
     Session& session();
     bool Connected() const;
@@ -122,5 +132,8 @@ private:
 
 // The text of the out-of-memory notice of the result views.
 QString resultViewsTooLargeMessage();
+
+// The notice after a commit: how many specimens it stored, where that is known.
+QString committedMessage(std::optional<qint64> stored, const QLocale& locale);
 
 }  // namespace korvi

@@ -64,7 +64,11 @@ QStringList knownLogonDatabases(const QStringList& history) {
 
 bool runLogonDialog(LogonFields& fields, LogonHistory& history) {
     const QStringList entries = history.entries();
-    TfrmLogon dialog(fields, knownLogonDatabases(entries), entries, QApplication::activeWindow());
+    LogonFields offered = fields;
+    // Without a database of its own the dialog offers the database of the last logon.
+    if (offered.database.isEmpty() && !entries.isEmpty())
+        offered.database = LogonHistory::split(entries.front()).database;
+    TfrmLogon dialog(offered, knownLogonDatabases(entries), entries, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted) return false;
     fields = dialog.fields();
     return true;

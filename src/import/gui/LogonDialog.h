@@ -34,7 +34,8 @@ private:
 // history.
 QStringList knownLogonDatabases(const QStringList& history);
 
-// Shows TfrmLogon modally over the active window; false when cancelled.
+// Shows TfrmLogon modally over the active window, offering the last logon's database when the
+// fields name none; false when cancelled.
 bool runLogonDialog(LogonFields& fields, LogonHistory& history);
 
 }  // namespace korvi

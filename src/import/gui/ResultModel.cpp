@@ -33,7 +33,8 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole) return {};
+    // A tool tip shows the whole text of a cell whose column is too narrow for it.
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     const QVariant v = value(index.row(), index.column());
     if (v.isNull()) return {};
     const Regional& regional = env().regional;
@@ -53,13 +54,13 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole) return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     if (orientation == Qt::Horizontal) {
         if (section < 0 || std::size_t(section) >= columns_.size()) return {};
         const ResultColumn& c = columns_[std::size_t(section)];
         return c.caption.isEmpty() ? c.field : c.caption;
     }
-    return section + 1;
+    return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
 }
 
 }  // namespace korvi

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,9 +23,15 @@
 #include "gui/Workspace.h"
 #include "import/UserSettings.h"
 #include "input/DelimitedReader.h"
+#include "input/SheetReader.h"
 #include "ui_SyntaxConverter.h"
 
 namespace korvi {
+
+namespace {
+// Where the file chooser last confirmed a file.
+const char* const kSourceFolderKey = "Software/KORVI/DARWIN_CORE_IMPORT_ENT/Source/LastFolder";
+}  // namespace
 
 SourceFileChooser& sourceFileChooser() {
     static SourceFileChooser chooser = [](TSyntax_Converter& dialog) {
@@ -94,6 +102,9 @@ TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
                                  QStringLiteral("Text files (*.txt)")};
     opdOpenFile->setNameFilters(filters);
     opdOpenFile->selectNameFilter(filters.first());
+    // The chooser opens where the user last chose a file.
+    const QString folder = userSettings()->value(QLatin1String(kSourceFolderKey)).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) opdOpenFile->setDirectory(folder);
 
     auto guarded = [this](void (TSyntax_Converter::*handler)()) {
         return [this, handler] { runHandler([this, handler] { (this->*handler)(); }); };
@@ -105,6 +116,7 @@ TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
     connect(ui->bbtnOpenXLSFiles, &QPushButton::clicked, this,
             guarded(&TSyntax_Converter::bbtnOpenXLSFilesClick));
     connect(ui->bbtnExit, &QPushButton::clicked, this, guarded(&TSyntax_Converter::bbtnExitClick));
+    connect(ui->edtSourceFile, &QLineEdit::textEdited, this, [this] { edtSourceFileChange(); });
     connect(ui->chkbHideEmptyColumns, &QCheckBox::clicked, this,
             guarded(&TSyntax_Converter::chkbHideEmptyColumnsClick));
     for (QRadioButton* r : {ui->rbtNumbersRegional, ui->rbtNumbersPoint})
@@ -151,6 +163,17 @@ void TSyntax_Converter::BrowseSourceFile() {
     ui->bbtnOpenXLSFiles->setEnabled(true);
     fileSelected_ = true;
     main_.setSheetNumber(1);
+    userSettings()->setValue(QLatin1String(kSourceFolderKey),
+                             QFileInfo(trimmed(chosen)).absolutePath());
+}
+
+void TSyntax_Converter::edtSourceFileChange() {
+    // A path typed or pasted into the box counts as a chosen file; a blank box as none.
+    const bool any = !trimmed(ui->edtSourceFile->text()).isEmpty();
+    ui->bbtnOpenOtherFiles->setEnabled(any);
+    ui->bbtnOpenXLSFiles->setEnabled(any);
+    fileSelected_ = any;
+    if (any) main_.setSheetNumber(1);
 }
 
 void TSyntax_Converter::bbtnBrowseClick() {
@@ -206,8 +229,10 @@ void TSyntax_Converter::bbtnOpenOtherFilesClick() {
         if (ReadDelimitedFile(main_.workspace().table, ui->edtSourceFile->text(), *separator,
                               chosenEncoding(), &decoded) == DelimitedResult::Loaded) {
             main_.showLoaded(false);
-            // Panel 6 says what the text was read as (Automatic's choice most of all).
-            main_.setStatusPanel(6, decodedNote(decoded));
+            // Panel 6 counts the rows, as after a sheet, and says what the text was read as
+            // (Automatic's choice most of all).
+            main_.setStatusPanel(6, rowTotalsText(main_.workspace().table.rowCount()) +
+                                        QStringLiteral("; ") + decodedNote(decoded));
         }
         // Also when the file could not be opened: the dialog closes.
         accept();
@@ -234,10 +259,30 @@ void TSyntax_Converter::bbtnOpenXLSFilesClick() {
     accept();
 }
 
+bool TSyntax_Converter::confirmExit() {
+    return showInformation(QStringLiteral("You Want to Exit..?"),
+                           {PromptButton::Yes, PromptButton::No}) == PromptButton::Yes;
+}
+
 void TSyntax_Converter::bbtnExitClick() {
-    if (showInformation(QStringLiteral("You Want to Exit..?"),
-                        {PromptButton::Yes, PromptButton::No}) == PromptButton::Yes)
-        reject();
+    if (confirmExit()) reject();
+}
+
+void TSyntax_Converter::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        runHandler([this] { bbtnExitClick(); });
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TSyntax_Converter::closeEvent(QCloseEvent* event) {
+    if (!confirmExit()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TSyntax_Converter::chkbHideEmptyColumnsClick() {

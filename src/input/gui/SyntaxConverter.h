@@ -40,6 +40,8 @@ public:
     void FormActivate();
     void BrowseSourceFile();
     void bbtnBrowseClick();
+    // The source box edited by the user.
+    void edtSourceFileChange();
     void bbtnOpenOtherFilesClick();
     void bbtnOpenXLSFilesClick();
     void bbtnExitClick();
@@ -63,9 +65,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape and the close box ask what "E&xit" asks; only Yes closes the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // "You Want to Exit..?"; true on Yes.
+    bool confirmExit();
     void setPleaseWaitVisible(bool visible);
     void numbersInTextClick();
 

@@ -1,5 +1,6 @@
 #include "sqltools/gui/DatabaseConnection.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSplitter>
 
@@ -7,6 +8,7 @@
 #include "core/Guard.h"
 #include "gui/MainView.h"
 #include "gui/Workspace.h"
+#include "gui/WrittenFile.h"
 #include "sqltools/ScriptGenerator.h"
 #include "ui_DatabaseConnection.h"
 
@@ -36,16 +38,26 @@ TfrmDatabase_Connection::TfrmDatabase_Connection(MainView& main, QWidget* parent
 
 TfrmDatabase_Connection::~TfrmDatabase_Connection() = default;
 
+void TfrmDatabase_Connection::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TfrmDatabase_Connection::Button4Click() {
     appendScriptToLog(callScript(main_.workspace().table, ui->Edit1->text(), ui->Edit2->text(),
                                  main_.statusPanel(kDatePanel), main_.statusPanel(kTimePanel)));
-    openScriptLog(*env().shell);
+    WrittenFileShell shell(*env().shell, *env().prompt);
+    openScriptLog(shell);
 }
 
 void TfrmDatabase_Connection::Button5Click() {
     appendScriptToLog(packageScript(main_.workspace().table, ui->Edit2->text(),
                                     main_.statusPanel(kDatePanel), main_.statusPanel(kTimePanel)));
-    openScriptLog(*env().shell);
+    WrittenFileShell shell(*env().shell, *env().prompt);
+    openScriptLog(shell);
 }
 
 }  // namespace korvi

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <memory>
 
+class QKeyEvent;
+
 namespace Ui {
 class TfrmDatabase_Connection;
 }
@@ -27,6 +29,10 @@ public:
     void Button4Click();
     // "Create Procedure": the staging package built from the column names.
     void Button5Click();
+
+protected:
+    // The window closes by its close box only; Escape does nothing.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TfrmDatabase_Connection> ui;
