@@ -1,7 +1,8 @@
 // The whole import of a generated sheet on the embedded engine, as the import window runs it:
 // the input check, the staging load, the execution flow and the opening of the result views.
 // Prints each phase's time and the process's peak memory, and writes the same rows as CSV so
-// that run_import_bench.sh can time the sqlite3 shell's .import of them.
+// that run_import_bench.sh can time the sqlite3 shell's .import of them. Then times "Check
+// again": the import rolled back and run once more, views included, on the same session.
 //
 // Usage: bench_import_whole [rows] [cols] [work folder]
 // With KORVI_BENCH_NO_SPATIAL=1 the tests on the country and land borders are taken out of the
@@ -18,10 +19,10 @@
 #include "BenchSupport.h"
 #include "core/Environment.h"
 #include "core/InputTable.h"
+#include "import/EmbeddedSession.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "import/InputCheck.h"
-#include "import/EmbeddedSession.h"
 #include "import/Session.h"
 
 namespace {
@@ -319,6 +320,27 @@ int main(int argc, char** argv) {
     openResultViews(*session, schema, sets);
     const qint64 viewsEnd = total.nsecsElapsed();
     const double cpuEnd = cpuSeconds();
+
+    // "Check again" as the import window runs it: the open import rolled back, one value
+    // corrected in the table, then the check, the staging, the flow and the views once more on
+    // the same session.
+    QElapsedTimer again;
+    again.start();
+    const double againCpuStart = cpuSeconds();
+    session->rollback();
+    table.setCell(1, rows / 2, QStringLiteral("B-corrected"));
+    ImportHooks againHooks;  // the first run's phase marks stay as they were
+    againHooks.checkInput = [&] {
+        decideInputCheck(
+            checkInputFile(metadataRows(session->select(metadataSelect(schema)), env().regional),
+                           table, env().regional, *env().clock),
+            *env().prompt, *env().shell);
+    };
+    const bool againOk = runImport(*session, schema, 5, table, againHooks);
+    ResultSets againSets;
+    openResultViews(*session, schema, againSets);
+    const double againSeconds = again.nsecsElapsed() / 1e9;
+    const double againCpu = cpuSeconds() - againCpuStart;
     session->rollback();
     // Which fields the schema's checks found wrong, so that the generated sheet can be kept clean.
     std::map<QString, int> byField;
@@ -345,5 +367,7 @@ int main(int argc, char** argv) {
         (flowEnd - stagingEnd) / 1e9, (viewsEnd - flowEnd) / 1e9, viewsEnd / 1e9, peakKib());
     // CPU seconds of every thread: on a loaded machine a fairer clock than the wall.
     std::printf("flow_cpu_s=%.3f total_cpu_s=%.3f\n", flowCpuEnd - flowCpuStart, cpuEnd - cpuStart);
+    std::printf("check_again_ok=%d check_again_s=%.3f check_again_cpu_s=%.3f\n", againOk ? 1 : 0,
+                againSeconds, againCpu);
     return 0;
 }

@@ -201,6 +201,7 @@ for ((i = 1; i <= runs; i++)); do
     o=$("$bin/bench_import_whole" "$rows" 40 "$work/import" 2>/dev/null)
     rec check_s "$(field check_s "$o")"
     rec import_total "$(field total_s "$o")"
+    rec check_again "$(field check_again_s "$o")"
     rec import_peak_kib "$(field peak_rss_kib "$o")"
     command -v sqlite3 >/dev/null && rec import_peer "$(sqlite_import "$work/import/bench.csv")"
     rm -rf "$work/import"
@@ -304,6 +305,9 @@ if "check_s" in med:
     row("input check of the table", c, "none", None, None, "ours < 1 s", "yes" if c < 1 else "NO")
 within("whole embedded import (check, stage, flow, views)", "import_total", "sqlite3 .import", "import_peer", 3,
        "sqlite3")
+if "check_again" in med:
+    within("check again (rollback, check, stage, flow, views)", "check_again", "sqlite3 .import",
+           "import_peer", 3, "sqlite3", "the whole import's budget, on the same session")
 if "engine_total" in med:
     within("engine: staging and flow", "engine_total", "sqlite3 .import", "engine_peer", 3, "sqlite3",
            "the engine's own rows, staged as the import stages them")

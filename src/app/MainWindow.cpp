@@ -111,6 +111,7 @@ Tfrmmain::Tfrmmain(std::unique_ptr<Workspace> workspace, QWidget* parent)
     buildToolBars();
     buildStatusBar();
     buildFindingCommands();
+    buildEditCommands();
 
     pnlPleaseWait = new QLabel(QStringLiteral("Please wait..."), this);
     pnlPleaseWait->setObjectName(QStringLiteral("pnlPleaseWait"));
@@ -306,7 +307,7 @@ void Tfrmmain::buildFindingCommands() {
 
 void Tfrmmain::showFindingCounts() {
     const FindingsLayout& layout = stgReadControlsFile->findings().layout();
-    const QString text = findingsCountText(layout);
+    const QString text = findingsCountText(layout, stgReadControlsFile->findings().editedCount());
     sbFindings->setText(text);
     sbFindings->setVisible(!text.isEmpty());
     const bool any = !layout.walk().empty();
@@ -438,6 +439,7 @@ void Tfrmmain::showLoaded(bool sheetSteps) {
     }
     stgReadControlsFile->setVisible(true);
     enableLoadedCommands();
+    updateEditCommands();
     if (sheetSteps) {
         ToolButtonPrior->setEnabled(true);
         ToolButtonNext->setEnabled(true);

@@ -33,6 +33,7 @@ class FlowCheckRegistry;
 namespace korvi {
 
 enum class SheetStep;
+class GridEdits;
 class StringGrid;
 class TfrmAboutBox;
 class TfrmDarwinCoreImport;
@@ -46,6 +47,11 @@ struct ArchiveChoice {
 // asks with a list and a save dialog; tests replace it.
 using ArchiveChooser = std::function<std::optional<ArchiveChoice>(QWidget* parent)>;
 ArchiveChooser& archiveChooser();
+
+// Asks where "Save sheet as..." writes the sheet (a name ending in .xlsx or .csv, by the chosen
+// filter); empty when the user cancels. Tests replace it.
+using SheetSaveChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+SheetSaveChooser& sheetSaveChooser();
 
 // The main window: menus, tool bars with the sheet controls, the input table, the seven-panel
 // status bar and the "Please wait..." panel. It lives as long as the program and owns the
@@ -91,6 +97,12 @@ public:
     // "Next finding" / "Previous finding".
     void mnuNextFindingClick();
     void mnuPreviousFindingClick();
+    int applySuggestions(const std::vector<int>& findings, bool toEqualValues) override;
+    // "Check again": the last import's collection once more on the grid as edited, reusing the
+    // kept logon without asking about it.
+    void mnuCheckAgainClick();
+    // File > "Save sheet as...": the grid with its edits, as .xlsx with the findings or as CSV.
+    void mnuSaveSheetAsClick();
 
     // After a successful load: the six import buttons and menu items, Create SQL and its menu
     // item, and the sheet-number box. Only a running import disables them again, for its run.
@@ -146,6 +158,12 @@ private:
     void buildToolBars();
     void buildStatusBar();
     void buildFindingCommands();
+    void buildEditCommands();
+    // Undo, Redo and Check again: off while an import runs, else as the stack and the last
+    // import allow.
+    void updateEditCommands();
+    // Runs the import window for a collection; `again` reuses the kept logon without asking.
+    void openImport(int collectionId, bool again);
     void showFindingCounts();
     void placePleaseWait();
     // The import and Create SQL commands, off for an import's run and back as they were after.
@@ -173,6 +191,14 @@ private:
     QAction* mnuPreviousFinding = nullptr;
     // The findings' counts, a panel of their own after the seven.
     QLabel* sbFindings = nullptr;
+    // The undo stack of the grid's edits, and the commands around it.
+    GridEdits* edits_ = nullptr;
+    QAction* mnuUndo = nullptr;
+    QAction* mnuRedo = nullptr;
+    QAction* mnuCheckAgain = nullptr;
+    QAction* mnuSaveSheetAs = nullptr;
+    // Where the last file written from the grid went.
+    QLabel* sbMessage = nullptr;
 
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<TfrmDarwinCoreImport> importWindow_;

@@ -2,19 +2,59 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+
+#include "gui/GridEdits.h"
+#include "import/Findings.h"
 
 namespace korvi {
 namespace {
 
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);  // the platform's "sky blue"
 
+// Whether a key press is one of the undo or redo shortcuts, and which.
+enum class UndoKey { None, Undo, Redo };
+UndoKey undoKeyOf(const QKeyEvent& key) {
+    const QKeyCombination pressed = key.keyCombination();
+    if (pressed == QKeyCombination(Qt::CTRL, Qt::Key_Z)) return UndoKey::Undo;
+    if (pressed == QKeyCombination(Qt::CTRL, Qt::Key_Y) ||
+        pressed == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z))
+        return UndoKey::Redo;
+    return UndoKey::None;
+}
+
+// The cell editor is open on the current cell all the time. Left alone it would take Ctrl+Z and
+// Ctrl+Y for its own text even when it has nothing to undo, and the grid's undo would never be
+// reached from the keyboard: it keeps them only while it has typing of its own to undo or redo.
+class UndoKeysToGrid final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit) return false;
+        const UndoKey key = undoKeyOf(*static_cast<QKeyEvent*>(event));
+        if (key == UndoKey::Undo) return !edit->isUndoAvailable();
+        if (key == UndoKey::Redo) return !edit->isRedoAvailable();
+        return false;
+    }
+};
+
 class FixedCellDelegate final : public QStyledItemDelegate {
 public:
     FixedCellDelegate(InputTable& table, QObject* parent)
-        : QStyledItemDelegate(parent), table_(table) {}
+        : QStyledItemDelegate(parent), table_(table), undoKeys_(new UndoKeysToGrid(this)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor) editor->installEventFilter(undoKeys_);
+        return editor;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -25,6 +65,7 @@ public:
 
 private:
     InputTable& table_;
+    UndoKeysToGrid* undoKeys_;
 };
 
 }  // namespace
@@ -52,7 +93,10 @@ StringGrid::StringGrid(InputTable& table, QWidget* parent) : QTableView(parent),
             [this](int col, int pixels) { setColumnWidth(col, pixels); });
     // A load resets the rows to the uniform height; only the empty design-time grid has its
     // taller third row.
-    connect(&table_, &QAbstractItemModel::modelReset, this, [this] { applyWidths(); });
+    connect(&table_, &QAbstractItemModel::modelReset, this, [this] {
+        applyWidths();
+        fixRowNumberColumn();
+    });
     connect(&table_, &InputTable::fixedCountsChanged, viewport(), qOverload<>(&QWidget::update));
     applyWidths();
     applyRowHeights();
@@ -111,6 +155,23 @@ void StringGrid::applyWidths() {
     }
 }
 
+void StringGrid::fixRowNumberColumn() {
+    // The table's own rule leaves a delimited file's first column fixed (not editable) and a
+    // sheet's row numbers editable; the grid turns that round. The row numbers are what findings
+    // and the staged rows are matched by, so they stay as read; everything else is data.
+    if (table_.loading()) return;
+    table_.setFixedCols(hasRowNumberColumn(table_) ? 1 : 0);
+}
+
+void StringGrid::commitOpenEdit() {
+    if (state() != QAbstractItemView::EditingState) return;
+    for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible()) continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void StringGrid::applyRowHeights() {
     if (table_.rowCount() > 2) setRowHeight(2, 39);
 }
@@ -139,7 +200,12 @@ void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (dragRow_ >= 0) {
         unsetCursor();
         const QModelIndex at = indexAt(event->position().toPoint());
-        if (at.isValid()) table_.moveRowTo(dragRow_, at.row());
+        if (at.isValid()) {
+            if (edits_)
+                edits_->moveRow(dragRow_, at.row());
+            else
+                table_.moveRowTo(dragRow_, at.row());
+        }
         dragRow_ = -1;
         event->accept();
         return;

@@ -7,9 +7,13 @@
 
 namespace korvi {
 
+class GridEdits;
+
 // The view of the input table: fixed rows and columns drawn in sky blue and not editable, the
 // row-0 header shown as an ordinary grid row, column widths from the table, and data rows moved
-// by dragging a cell of a fixed column.
+// by dragging a cell of a fixed column. Every data cell can be edited in place: after each load
+// only the row-number column a workbook's sheet gets is fixed (a delimited file's first column is
+// data like the others).
 class StringGrid final : public QTableView {
     Q_OBJECT
 public:
@@ -31,6 +35,11 @@ public:
     // The finding gone to last (-1 when none).
     int currentFinding() const { return currentFinding_; }
 
+    // Row moves go through `edits` (the undo stack) when set.
+    void setEdits(GridEdits* edits) { edits_ = edits; }
+    // Ends an edit still open in a cell, keeping what was typed.
+    void commitOpenEdit();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -39,9 +48,11 @@ protected:
 private:
     void applyWidths();
     void applyRowHeights();
+    void fixRowNumberColumn();
 
     InputTable& table_;
     FindingsModel* findings_ = nullptr;
+    GridEdits* edits_ = nullptr;
     int dragRow_ = -1;
     int currentFinding_ = -1;
 };

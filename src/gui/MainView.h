@@ -48,6 +48,10 @@ public:
     // Selects the cell of finding `finding` (an index into the findings shown last) in the input
     // table and scrolls to it.
     virtual void goToFinding(int finding) = 0;
+    // Writes the suggested values of findings `findings` (indexes as above) into the input table
+    // as one undoable edit: each onto its own cell, or with `toEqualValues` onto every cell of
+    // its column that holds the same value. Returns how many cells changed.
+    virtual int applySuggestions(const std::vector<int>& findings, bool toEqualValues) = 0;
 
 protected:
     ~MainView() = default;

@@ -25,6 +25,9 @@ struct Workspace {
     // The session of the running import; none between imports. The import window logs it on and
     // ends it when it closes.
     std::unique_ptr<Session> session;
+    // The collection the loaded sheet was last imported into (0 when it has not been since it was
+    // loaded): what "Check again" runs for.
+    int checkedCollection = 0;
 };
 
 }  // namespace korvi

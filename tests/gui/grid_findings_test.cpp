@@ -29,162 +29,22 @@
 #include "import/Session.h"
 #include "import/gui/DarwinCoreImport.h"
 #include "support/MainWindowParts.h"
+#include "support/SampleImport.h"
 #include "support/TestEnvironment.h"
 
 namespace korvi {
 namespace {
 
 using test::parts;
-using test::TestEnvironment;
 
-const QString kUser = QStringLiteral("anna");
-const QString kPassword = QStringLiteral("s3cret-pass");
-const QString kSample = QStringLiteral(KORVI_FIXTURES "/../../samples/entomology_sample.xlsx");
+using test::ErrorRow;
 
-// One row of an error grid: Excel row, field (empty in "Complete error"), message, suggestion.
-struct ErrorRow {
-    int excelRow;
-    QString field, message, suggestion;
-};
-
-class GridFindings : public ::testing::Test {
+class GridFindings : public test::SampleImport {
 protected:
-    GridFindings() : t(test::norwegianRegional()) {}
-
-    void SetUp() override {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           t.path(QStringLiteral("settings")));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           t.path(QStringLiteral("settings")));
-        database = QStringLiteral("local:") + t.path(QStringLiteral("import.db"));
-        savedDialog = TfrmDarwinCoreImport::logonDialog();
-        TfrmDarwinCoreImport::logonDialog() = [this](LogonFields& fields) {
-            fields = {kUser, kPassword, database};
-            return true;
-        };
-        t.prompt.answers = {PromptButton::Yes};
-        createSession(database)->logOn(kUser, kPassword, database);
-        t.prompt.shown.clear();
-        t.prompt.answers.clear();
-        main = std::make_unique<Tfrmmain>();
-        main->resize(1200, 700);
-        main->show();
-    }
-    void TearDown() override {
-        main.reset();
-        TfrmDarwinCoreImport::logonDialog() = savedDialog;
-    }
-
-    void loadSample() {
-        main->workspace().fileName = kSample;
-        main->readSheet(1);
-        main->showLoaded(true);
-    }
-
-    void setSheet(const std::vector<QStringList>& rows) {
-        InputTable& table = main->inputTable();
-        table.beginLoad();
-        table.clearCells();
-        table.setRowCount(int(rows.size()));
-        table.setColCount(int(rows.front().size()));
-        for (int r = 0; r < int(rows.size()); ++r)
-            for (int c = 0; c < rows[std::size_t(r)].size(); ++c)
-                table.setCell(c, r, rows[std::size_t(r)][c]);
-        table.endLoad();
-        main->showLoaded(false);
-    }
-
-    static std::vector<ErrorRow> rowsOf(QTableView* grid, bool fieldLevel) {
-        std::vector<ErrorRow> out;
-        const QAbstractItemModel* m = grid->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            auto at = [&](int c) { return m->index(r, c).data().toString(); };
-            if (fieldLevel)
-                out.push_back({at(0).toInt(), at(1), at(3), at(4)});
-            else
-                out.push_back({at(0).toInt(), QString(), at(1), QString()});
-        }
-        return out;
-    }
-
-    static void front(TfrmDarwinCoreImport& w, QTableView* grid) {
-        auto* tabs = w.findChild<QTabWidget*>("PageControl1");
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->widget(i)->isAncestorOf(grid)) tabs->setCurrentIndex(i);
-        QCoreApplication::processEvents();
-    }
-
-    // A real double-click on a row of a result grid.
-    static void doubleClick(QTableView* grid, int row) {
-        const QModelIndex at = grid->model()->index(row, 0);
-        grid->scrollTo(at);
-        const QPoint p = grid->visualRect(at).center();
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, p, grid->viewport()->mapToGlobal(p), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                          Qt::NoModifier);
-            QCoreApplication::sendEvent(grid->viewport(), &e);
-        }
-    }
-
-    // Runs the entomology import; `whileShown` runs in the shown window before it is closed.
-    bool runImport(const std::function<void(TfrmDarwinCoreImport&)>& whileShown = {}) {
-        bool shown = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            TfrmDarwinCoreImport* w = main->findChild<TfrmDarwinCoreImport*>();
-            if (!w || !w->isVisible() || shown) return;
-            shown = true;
-            partial = rowsOf(w->findChild<QTableView*>("gdPartialError"), true);
-            complete = rowsOf(w->findChild<QTableView*>("gdCompleteError"), false);
-            if (whileShown) whileShown(*w);
-            w->reject();
-        });
-        poll.start();
-        parts(*main).btnDarwinCoreImportEnto->click();
-        poll.stop();
-        return shown;
-    }
-
-    // The input table's cell of an Excel row and a header.
-    QModelIndex cellOf(int excelRow, const QString& column) const {
-        const QAbstractItemModel* m = grid()->model();
-        int row = -1, col = column.isEmpty() ? 0 : -1;
-        for (int r = 1; r < m->rowCount(); ++r)
-            if (m->index(r, 0).data().toString().toInt() == excelRow) row = r;
-        for (int c = 0; c < m->columnCount() && col < 0; ++c)
-            if (m->index(0, c).data().toString().trimmed().compare(column, Qt::CaseInsensitive) ==
-                0)
-                col = c;
-        return row < 0 || col < 0 ? QModelIndex() : m->index(row, col);
-    }
-
-    StringGrid* grid() const { return parts(*main).stgReadControlsFile; }
     QString findingsStatus() const { return main->findChild<QLabel*>("sbFindings")->text(); }
     GridCell current() const {
         return {grid()->currentIndex().row(), grid()->currentIndex().column()};
     }
-
-    static void waitMs(int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-
-    static void saveScreen(QWidget& w, const QString& name) {
-        const QString dir = qEnvironmentVariable("KORVI_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QCoreApplication::processEvents();
-        w.grab().save(QDir(dir).filePath(name));
-    }
-
-    TestEnvironment t;
-    QString database;
-    std::unique_ptr<Tfrmmain> main;
-    std::function<bool(LogonFields&)> savedDialog;
-    std::vector<ErrorRow> partial, complete;
 };
 
 TEST_F(GridFindings, AnImportOfTheSampleTintsAndExplainsTheCellsTheErrorGridsName) {

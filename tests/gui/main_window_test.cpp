@@ -52,8 +52,10 @@ TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
         ASSERT_NE(widget, nullptr) << name;
         EXPECT_FALSE(widget->isEnabled()) << name;
     }
-    for (const char* name : {"mnuDCIVascularPlant", "mnuDCIEntomology", "mnuDCIAlge", "mnuDCISopp",
-                             "mnuDCILav", "mnuDCIMose", "mnuCreateSQL"}) {
+    // Nothing to save, undo or check again before a load.
+    for (const char* name :
+         {"mnuDCIVascularPlant", "mnuDCIEntomology", "mnuDCIAlge", "mnuDCISopp", "mnuDCILav",
+          "mnuDCIMose", "mnuCreateSQL", "mnuSaveSheetAs", "mnuUndo", "mnuRedo", "mnuCheckAgain"}) {
         auto* action = w.findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         EXPECT_FALSE(action->isEnabled()) << name;
@@ -98,8 +100,10 @@ TEST(MainWindow, ImportButtonsStandInOrderWithTheirCaptions) {
                                      "DCI &Sopp", "DCI &Lav", "DCI &Mose"}));
     QStringList menus;
     for (QAction* a : w.menuBar()->actions()) menus << a->text();
-    // Findings (Next/Previous finding) stands before Help.
-    EXPECT_EQ(menus, (QStringList{"&File", "&Import", "&Functions", "Fi&ndings", "&Help"}));
+    // Edit (Undo/Redo) stands after File, Findings (Next/Previous finding, Check again) before
+    // Help.
+    EXPECT_EQ(menus,
+              (QStringList{"&File", "&Edit", "&Import", "&Functions", "Fi&ndings", "&Help"}));
 }
 
 // The import buttons never cut their captions: not in a larger font, where the design's 114
@@ -208,8 +212,11 @@ TEST(MainWindow, MenusBandsAndStatusBarStandAsDesigned) {
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return items;
     };
-    EXPECT_EQ(texts("File1", w),
-              (QStringList{"&Open input file", "Export Darwin Core Archive", "-", "&Exit"}));
+    EXPECT_EQ(texts("File1", w), (QStringList{"&Open input file", "Save sheet &as...",
+                                              "Export Darwin Core Archive", "-", "&Exit"}));
+    EXPECT_EQ(texts("mnuEdit", w), (QStringList{"&Undo", "&Redo"}));
+    EXPECT_EQ(texts("mnuFindings", w),
+              (QStringList{"&Next finding", "&Previous finding", "Check &again"}));
     EXPECT_EQ(texts("mnuInsert", w),
               (QStringList{"&DCI Vascular Plant", "DCI &Entomology", "DCI &Algae", "DCI &Sopp",
                            "DCI &Lav", "DCI &Mose"}));

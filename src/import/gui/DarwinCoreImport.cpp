@@ -103,6 +103,7 @@ TfrmDarwinCoreImport::TfrmDarwinCoreImport(MainView& main, QWidget* parent)
             [this] { runHandler([this] { Button2Click(); }); });
     connect(ui->Button3, &QPushButton::clicked, this,
             [this] { runHandler([this] { Button3Click(); }); });
+    buildCorrectionControls();
 }
 
 TfrmDarwinCoreImport::~TfrmDarwinCoreImport() {
@@ -141,9 +142,11 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
     if (workspace.keptLogon.exists()) {
         const KeptLogon& kept = workspace.keptLogon;
         const PromptButton answer =
-            showCustom(QStringLiteral("Would you like to use ") + kept.LogonUsername +
-                           QLatin1Char('@') + kept.LogonDatabase + QStringLiteral(" login?"),
-                       {PromptButton::Yes, PromptButton::No});
+            reuseKeptLogon
+                ? PromptButton::Yes
+                : showCustom(QStringLiteral("Would you like to use ") + kept.LogonUsername +
+                                 QLatin1Char('@') + kept.LogonDatabase + QStringLiteral(" login?"),
+                             {PromptButton::Yes, PromptButton::No});
         if (answer == PromptButton::Yes) {
             OracleSession1.LogonUsername = kept.LogonUsername;
             OracleSession1.LogonPassword = kept.LogonPassword;
@@ -172,6 +175,13 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
     StatusBar1Panel0->setToolTip(StatusBar1Panel0->text().trimmed());
     main_.setPleaseWaitVisible(true);
 
+    collectionId_ = i_str_schema_name_main_id;
+    workspace.checkedCollection = collectionId_;
+    runChecks();
+    openViewsAndShow();
+}
+
+bool TfrmDarwinCoreImport::runChecks() {
     ImportHooks hooks;
     hooks.checkInput = [this] { CheckInputFile(); };
     hooks.rowsStaged = [this](int sent, int total) { showStagingProgress(sent, total); };
@@ -183,9 +193,10 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
         MainView& main;
         ~RestoreWaitText() { main.resetPleaseWaitText(); }
     } restore{main_};
-    if (!runImport(session(), schemaName_, i_str_schema_name_main_id, workspace.table, hooks))
-        env().prompt->show(notice(executionFlowFailedMessage()));
-    openViewsAndShow();
+    if (runImport(session(), schemaName_, collectionId_, main_.workspace().table, hooks))
+        return true;
+    env().prompt->show(notice(executionFlowFailedMessage()));
+    return false;
 }
 
 void TfrmDarwinCoreImport::showStagingProgress(int sent, int total) {
@@ -211,6 +222,14 @@ void TfrmDarwinCoreImport::CheckInputFile() {
 }
 
 void TfrmDarwinCoreImport::openViewsAndShow() {
+    openViews();
+    // As large as the main window and over it: the grids are wide.
+    if (const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr)
+        setGeometry(over->geometry());
+    exec();
+}
+
+void TfrmDarwinCoreImport::openViews() {
     try {
         ResultSets sets;
         struct Bind {
@@ -247,11 +266,8 @@ void TfrmDarwinCoreImport::openViewsAndShow() {
         recordProgress(session(), step::kEnd);
         showMessage(resultViewsTooLargeMessage());
     }
-    // As large as the main window and over it: the grids are wide.
-    if (const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr)
-        setGeometry(over->geometry());
     fitResultColumns();
-    exec();
+    updateApplyButtons();
 }
 
 void TfrmDarwinCoreImport::fitResultColumns() {

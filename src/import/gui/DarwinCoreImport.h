@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "import/Logon.h"
 #include "import/Session.h"
@@ -62,6 +63,16 @@ public:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    // Rolls back an open import and runs the check and the flow again on the same session, on
+    // the grid as it now stands; the views and the grid's findings are refreshed.
+    void btnCheckAgainClick();
+    // The selected "Partial error" rows' suggested values into the input grid: each onto its own
+    // cell, or onto every cell of its column holding the same value. One undoable edit each.
+    void btnApplyClick();
+    void btnApplyToAllClick();
+
+    // Set by "Check again" of the main window: the kept logon is used without the question.
+    bool reuseKeptLogon = false;
 
     // The dialog that asks for a logon. Replaceable, so that tests can answer or cancel it.
     static std::function<bool(LogonFields&)>& logonDialog();
@@ -87,6 +98,14 @@ protected:
 
 private:
     void openViewsAndShow();
+    void openViews();
+    // From the progress reset to the execution flow, with the window's hooks; false when the
+    // flow failed (its message has been shown).
+    bool runChecks();
+    void buildCorrectionControls();
+    void updateApplyButtons();
+    // The selected "Partial error" rows that carry a suggested value.
+    std::vector<int> selectedSuggestionRows() const;
     // Each result grid's columns fitted to their texts, within bounds.
     void fitResultColumns();
     void showStagingProgress(int sent, int total);
@@ -101,6 +120,10 @@ private:
     QLabel* StatusBar1Panel0 = nullptr;
     MainView& main_;
     QString schemaName_;
+    int collectionId_ = 0;
+    QPushButton* btnCheckAgain = nullptr;
+    QPushButton* btnApply = nullptr;
+    QPushButton* btnApplyToAll = nullptr;
     QElapsedTimer sinceProgress_;
     // The number of "Partial error" rows of the findings handed to the main window (-1 when
     // none were handed).
