@@ -200,6 +200,50 @@ struct Borders::Layer {
         return ((state + 3) << 1) | (pure ? 1 : 0);
     }
 
+    // Calls `visit(feature, metres)` for the border segments of the chunks near the point whose
+    // boxes meet the search box of `metres` around it.
+    template <typename Visit>
+    void segmentsNear(double lat, double lon, double metres, Visit visit) const {
+        const double dLat = metres / kMetresPerDegree;
+        const double dLon =
+            std::min(180.0, dLat / std::max(0.01, std::cos(lat * 3.14159265358979 / 180)));
+        const Box box(Point(lon - dLon, lat - dLat), Point(lon + dLon, lat + dLat));
+        const SphericalPoint p(lon, lat);
+        const bg::strategy::distance::cross_track<> sphere(kEarthRadius);
+        tree.query(bgi::intersects(box),
+                   boost::make_function_output_iterator([&](const ChunkEntry& e) {
+                       const Chunk& c = chunks[e.second];
+                       if (!visit(c.feature, -1.0)) return;  // the feature is settled
+                       for (std::uint32_t i = 0; i < c.segments; ++i) {
+                           const Point& a = points[c.first + i];
+                           const Point& b = points[c.first + i + 1];
+                           const SphericalSegment s(SphericalPoint(bg::get<0>(a), bg::get<1>(a)),
+                                                    SphericalPoint(bg::get<0>(b), bg::get<1>(b)));
+                           if (!visit(c.feature, bg::distance(p, s, sphere))) return;
+                       }
+                   }));
+    }
+
+    // The feature whose border is nearest to the point, if one lies within `metres`, and that
+    // distance. The search box grows from 5 km, so a point near a coast looks at few segments.
+    std::optional<std::pair<std::int32_t, double>> nearest(double lat, double lon,
+                                                           double metres) const {
+        for (double radius = std::min(5000.0, metres);; radius = std::min(radius * 2, metres)) {
+            std::int32_t best = -1;
+            double bestMetres = radius;
+            segmentsNear(lat, lon, radius, [&](std::int32_t feature, double d) {
+                if (d >= 0 && d <= bestMetres) {
+                    best = feature;
+                    bestMetres = d;
+                }
+                return true;
+            });
+            // Every border nearer than `radius` lies in the searched box.
+            if (best >= 0) return std::make_pair(best, bestMetres);
+            if (radius >= metres) return std::nullopt;
+        }
+    }
+
     // The features (all, or only `only`) whose borders pass within `metres` of the point.
     std::vector<std::int32_t> near(double lat, double lon, double metres,
                                    std::int32_t only = -1) const {
@@ -290,6 +334,13 @@ std::vector<QString> Borders::countriesWithin(double latitude, double longitude,
     std::vector<QString> out;
     for (std::int32_t f : found) out.push_back(countries_->names[size_t(f)]);
     return out;
+}
+
+std::optional<Borders::Nearest> Borders::nearestCountry(double latitude, double longitude,
+                                                        double meters) const {
+    const auto found = countries_->nearest(latitude, longitude, meters);
+    if (!found) return std::nullopt;
+    return Nearest{countries_->names[size_t(found->first)], found->second};
 }
 
 bool Borders::nearLand(double latitude, double longitude, double bufferMeters) const {
