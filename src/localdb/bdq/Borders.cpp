@@ -4,11 +4,13 @@
 #include <QHash>
 #include <algorithm>
 #include <atomic>
+#include <boost/container/small_vector.hpp>
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 #include <boost/iterator/function_output_iterator.hpp>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/Error.h"
@@ -84,6 +86,9 @@ struct Chunk {
     std::int32_t feature;
 };
 
+// Feature numbers: a point lies in one feature, rarely in two (no heap for so few).
+using Features = boost::container::small_vector<std::int32_t, 4>;
+
 // A small set of feature numbers toggled by each border crossed.
 class Toggles {
 public:
@@ -94,10 +99,14 @@ public:
         else
             set_.erase(it);
     }
-    const std::vector<std::int32_t>& set() const { return set_; }
+    const Features& set() const { return set_; }
 
 private:
-    std::vector<std::int32_t> set_;
+    Features set_;
+};
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
 };
 
 }  // namespace
@@ -108,10 +117,18 @@ struct Borders::Layer {
     std::vector<Point> points;
     std::vector<Chunk> chunks;
     ChunkTree tree;
-    std::unique_ptr<std::atomic<std::int32_t>[]> cells;
+    // Per cell of the grid, kUnknown until first asked; read and written through atomic_ref.
+    // Zeroed by calloc, so the pages of cells nobody asks about are never touched.
+    std::unique_ptr<std::int32_t[], FreeDeleter> cells;
 
-    void read(Reader& in, double sx, double sy, double tx, double ty) {
+    void read(Reader& in, double sx, double sy, double tx, double ty, qsizetype fileBytes) {
+        // Every point takes at least two bytes of the file and every ring at least four
+        // points: room for all of them at once spares the copies of growing (the room never
+        // written is never touched).
+        points.reserve(size_t(fileBytes / 2));
+        chunks.reserve(size_t(fileBytes / 16 + fileBytes / 8));
         std::vector<ChunkEntry> entries;
+        entries.reserve(chunks.capacity());
         const quint64 features = in.varint();
         for (quint64 f = 0; f < features; ++f) {
             const QString name = QString::fromUtf8(in.bytes(qsizetype(in.varint())));
@@ -144,9 +161,10 @@ struct Borders::Layer {
             }
         }
         tree = ChunkTree(entries);  // packed in one go
-        cells.reset(new std::atomic<std::int32_t>[size_t(kColumns) * kRows]);
-        for (size_t i = 0; i < size_t(kColumns) * kRows; ++i)
-            cells[i].store(kUnknown, std::memory_order_relaxed);
+        static_assert(kUnknown == 0, "cells start zeroed");
+        cells.reset(static_cast<std::int32_t*>(
+            std::calloc(size_t(kColumns) * kRows, sizeof(std::int32_t))));
+        if (!cells) throw std::bad_alloc();
     }
 
     // Toggles the feature of every border segment the segment crosses.
@@ -163,18 +181,18 @@ struct Borders::Layer {
     }
 
     // The features holding the point, by the borders crossed on the way due north.
-    std::vector<std::int32_t> holdingByRay(const Point& p) const {
+    Features holdingByRay(const Point& p) const {
         Toggles t;
         cross(Segment(p, Point(bg::get<0>(p), 90.5)), t);
         return t.set();
     }
 
-    std::vector<std::int32_t> holding(double lat, double lon) const {
+    Features holding(double lat, double lon) const {
         const int cx = std::clamp(int(std::floor((lon + 180) / kCell)), 0, kColumns - 1);
         const int cy = std::clamp(int(std::floor((lat + 90) / kCell)), 0, kRows - 1);
         const double x0 = -180 + cx * kCell, y0 = -90 + cy * kCell;
         const Point ref(x0 + kCell / 2 + kOffsetX, y0 + kCell / 2 + kOffsetY);
-        std::atomic<std::int32_t>& cell = cells[size_t(cy) * kColumns + size_t(cx)];
+        std::atomic_ref<std::int32_t> cell(cells[size_t(cy) * kColumns + size_t(cx)]);
         std::int32_t stored = cell.load(std::memory_order_relaxed);
         if (stored == kUnknown) {
             // Any thread may find it; all find the same.
@@ -283,8 +301,8 @@ Borders::Borders(const QByteArray& file)
     in.bytes(9);
     const double sx = in.float64(), sy = in.float64(), tx = in.float64(), ty = in.float64();
     if (in.varint() != 2) throw Error(QStringLiteral("The borders file lacks its two layers"));
-    countries_->read(in, sx, sy, tx, ty);
-    land_->read(in, sx, sy, tx, ty);
+    countries_->read(in, sx, sy, tx, ty, file.size());
+    land_->read(in, sx, sy, tx, ty, file.size());
 }
 
 Borders::~Borders() = default;
@@ -327,7 +345,7 @@ bool Borders::nearCountry(const QString& code, double latitude, double longitude
 
 std::vector<QString> Borders::countriesWithin(double latitude, double longitude,
                                               double meters) const {
-    std::vector<std::int32_t> found = countries_->holding(latitude, longitude);
+    Features found = countries_->holding(latitude, longitude);
     if (meters > 0)
         for (std::int32_t f : countries_->near(latitude, longitude, meters))
             if (std::find(found.begin(), found.end(), f) == found.end()) found.push_back(f);
