@@ -156,6 +156,29 @@ TEST(BdqSpatial, TheCountryCodeIsFilledInFromTheCoordinatesOrLeftOpenNearACoast)
     }
 }
 
+// Rings that cross the antimeridian (Chukotka, Fiji) must not draw a border across the whole
+// map: between the latitudes of Chukotka's coasts (65.5 to 69 N) northern Norway, Finland and
+// Russia lie in their own country and on land, and the Norwegian Sea in none.
+TEST(BdqSpatial, RingsAcrossTheAntimeridianStayOnTheirSideOfTheMap) {
+    struct Case {
+        double lat, lon;
+        const char* country;  // empty: at sea
+    } cases[] = {
+        {67.0, 15.0, "NO"},   {66.3, 14.2, "NO"},     {67.0, 26.0, "FI"},  {66.0, 60.0, "RU"},
+        {68.0, 20.0, "SE"},   {65.0, -18.0, "IS"},    {66.5, -50.0, "GL"}, {66.0, 8.0, ""},
+        {65.5, 175.0, "RU"},  {66.0, -172.0, "RU"},   {71.0, 179.5, "RU"}, {71.0, -179.5, "RU"},
+        {-17.8, 178.0, "FJ"}, {-16.8, -179.97, "FJ"}, {-17.0, 179.5, ""},  {-85.0, 100.0, "AQ"},
+    };
+    const Borders& borders = Borders::shipped();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lat) + "," + std::to_string(c.lon));
+        const QString expected = QString::fromLatin1(c.country);
+        EXPECT_EQ(borders.countriesAt(c.lat, c.lon),
+                  expected.isEmpty() ? std::vector<QString>{} : std::vector<QString>{expected});
+        EXPECT_EQ(borders.nearLand(c.lat, c.lon, 0), !expected.isEmpty());
+    }
+}
+
 TEST(BdqSpatial, TheBordersAreAnsweredAlikeFromManyThreads) {
     const Borders& borders = Borders::shipped();
     const double points[][2] = {{59.91, 10.75},   {-15.79, -47.88}, {48.86, 2.35},

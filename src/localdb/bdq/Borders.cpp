@@ -121,11 +121,24 @@ struct Borders::Layer {
     // Zeroed by calloc, so the pages of cells nobody asks about are never touched.
     std::unique_ptr<std::int32_t[], FreeDeleter> cells;
 
+    // The chunks of the run of points from `first` to the last point read.
+    void addRun(std::uint32_t first, std::int32_t feature, std::vector<ChunkEntry>& entries) {
+        const auto end = std::uint32_t(points.size());
+        for (std::uint32_t s = first; s + 1 < end; s += kSegmentsPerChunk) {
+            const Chunk c{s, std::min<std::uint32_t>(kSegmentsPerChunk, end - 1 - s), feature};
+            Box box;
+            bg::assign_inverse(box);
+            for (std::uint32_t i = 0; i <= c.segments; ++i) bg::expand(box, points[c.first + i]);
+            entries.emplace_back(box, std::uint32_t(chunks.size()));
+            chunks.push_back(c);
+        }
+    }
+
     void read(Reader& in, double sx, double sy, double tx, double ty, qsizetype fileBytes) {
         // Every point takes at least two bytes of the file and every ring at least four
         // points: room for all of them at once spares the copies of growing (the room never
         // written is never touched).
-        points.reserve(size_t(fileBytes / 2));
+        points.reserve(size_t(fileBytes / 2) + 256);
         chunks.reserve(size_t(fileBytes / 16 + fileBytes / 8));
         std::vector<ChunkEntry> entries;
         entries.reserve(chunks.capacity());
@@ -140,23 +153,33 @@ struct Borders::Layer {
                 const quint64 rings = in.varint();
                 for (quint64 r = 0; r < rings; ++r) {
                     const quint64 count = in.varint();
-                    const auto first = std::uint32_t(points.size());
+                    std::uint32_t first = std::uint32_t(points.size());
                     qint64 x = 0, y = 0;
                     for (quint64 i = 0; i < count; ++i) {
                         x += in.zigzag();
                         y += in.zigzag();
-                        points.emplace_back(double(x) * sx + tx, double(y) * sy + ty);
+                        const Point next(double(x) * sx + tx, double(y) * sy + ty);
+                        // A ring that crosses the antimeridian (Chukotka, Fiji) steps from one
+                        // edge of the map to the other. As drawn on the plane that step would
+                        // be a border across the whole map, so the ring is cut there into runs
+                        // that end at the antimeridian; the part of the outline that runs
+                        // along it is never crossed by a line due north, nor is it coast.
+                        if (i > 0 && std::abs(bg::get<0>(next) - bg::get<0>(points.back())) > 180) {
+                            const double ax = bg::get<0>(points.back()),
+                                         ay = bg::get<1>(points.back());
+                            const double edge = ax > 0 ? 180.0 : -180.0;
+                            const double bx = bg::get<0>(next) + (ax > 0 ? 360.0 : -360.0);
+                            const double at =
+                                bx == ax ? ay
+                                         : ay + (edge - ax) / (bx - ax) * (bg::get<1>(next) - ay);
+                            points.emplace_back(edge, at);
+                            addRun(first, feature, entries);
+                            first = std::uint32_t(points.size());
+                            points.emplace_back(-edge, at);
+                        }
+                        points.push_back(next);
                     }
-                    for (quint64 s = 0; s + 1 < count; s += kSegmentsPerChunk) {
-                        const auto n =
-                            std::uint32_t(std::min<quint64>(kSegmentsPerChunk, count - 1 - s));
-                        const Chunk c{first + std::uint32_t(s), n, feature};
-                        Box box;
-                        bg::assign_inverse(box);
-                        for (std::uint32_t i = 0; i <= n; ++i) bg::expand(box, points[c.first + i]);
-                        entries.emplace_back(box, std::uint32_t(chunks.size()));
-                        chunks.push_back(c);
-                    }
+                    addRun(first, feature, entries);
                 }
             }
         }
