@@ -156,6 +156,29 @@ TEST(BdqSpatial, TheCountryCodeIsFilledInFromTheCoordinatesOrLeftOpenNearACoast)
     }
 }
 
+// The nearest country's border, found nearest first, agrees with the borders within a distance:
+// none lies nearer, and the nearest lies within a metre beyond. Points at sea on many coasts
+// and latitudes, the Arctic included.
+TEST(BdqSpatial, TheNearestBorderIsNoFartherThanTheBordersAround) {
+    const Borders& borders = Borders::shipped();
+    int found = 0;
+    for (double lat = -60; lat <= 80; lat += 7.3)
+        for (double lon = -175; lon <= 175; lon += 11.7) {
+            if (!borders.countriesAt(lat, lon).empty()) continue;
+            const auto nearest = borders.nearestCountry(lat, lon, 370400);
+            if (!nearest) {
+                EXPECT_TRUE(borders.countriesWithin(lat, lon, 370400).empty()) << lat << "," << lon;
+                continue;
+            }
+            ++found;
+            SCOPED_TRACE(std::to_string(lat) + "," + std::to_string(lon));
+            EXPECT_TRUE(borders.countriesWithin(lat, lon, nearest->meters - 1).empty());
+            const auto around = borders.countriesWithin(lat, lon, nearest->meters + 1);
+            EXPECT_NE(std::find(around.begin(), around.end(), nearest->code), around.end());
+        }
+    EXPECT_GT(found, 20);  // the grid reaches many coasts
+}
+
 // Rings that cross the antimeridian (Chukotka, Fiji) must not draw a border across the whole
 // map: between the latitudes of Chukotka's coasts (65.5 to 69 N) northern Norway, Finland and
 // Russia lie in their own country and on land, and the Norwegian Sea in none.

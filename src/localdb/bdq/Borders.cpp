@@ -32,7 +32,7 @@ using ChunkEntry = std::pair<Box, std::uint32_t>;
 using ChunkTree = bgi::rtree<ChunkEntry, bgi::quadratic<16>>;
 
 constexpr double kEarthRadius = 6371008.8;  // mean radius, metres
-constexpr double kMetresPerDegree = kEarthRadius * 3.14159265358979323846 / 180;
+constexpr double kRadian = 3.14159265358979323846 / 180;
 constexpr int kSegmentsPerChunk = 8;
 // Which features hold the centre of a cell of the grid is found once, on first use; a point's
 // own features then follow from the borders crossed between it and that centre.
@@ -241,44 +241,95 @@ struct Borders::Layer {
         return ((state + 3) << 1) | (pure ? 1 : 0);
     }
 
-    // Calls `visit(feature, metres)` for the border segments of the chunks near the point whose
-    // boxes meet the search box of `metres` around it.
-    template <typename Visit>
-    void segmentsNear(double lat, double lon, double metres, Visit visit) const {
-        const double dLat = metres / kMetresPerDegree;
-        const double dLon =
-            std::min(180.0, dLat / std::max(0.01, std::cos(lat * 3.14159265358979 / 180)));
-        const Box box(Point(lon - dLon, lat - dLat), Point(lon + dLon, lat + dLat));
-        const SphericalPoint p(lon, lat);
-        const bg::strategy::distance::cross_track<> sphere(kEarthRadius);
-        tree.query(bgi::intersects(box),
-                   boost::make_function_output_iterator([&](const ChunkEntry& e) {
-                       const Chunk& c = chunks[e.second];
-                       if (!visit(c.feature, -1.0)) return;  // the feature is settled
-                       for (std::uint32_t i = 0; i < c.segments; ++i) {
-                           const Point& a = points[c.first + i];
-                           const Point& b = points[c.first + i + 1];
-                           const SphericalSegment s(SphericalPoint(bg::get<0>(a), bg::get<1>(a)),
-                                                    SphericalPoint(bg::get<0>(b), bg::get<1>(b)));
-                           if (!visit(c.feature, bg::distance(p, s, sphere))) return;
-                       }
-                   }));
+    // The box of the plane that holds every point within `metres` of the point.
+    // The cap of that radius reaches asin(sin(radius) / cos(lat)) east and west at its widest
+    // (a little beyond radius / cos(lat)), and all the way round when it holds a pole.
+    static Box searchBox(double lat, double lon, double metres) {
+        const double angle = metres / kEarthRadius;
+        const double dLat = angle / kRadian;
+        const double s = std::sin(std::min(angle, 90 * kRadian)), c = std::cos(lat * kRadian);
+        const double dLon = s >= c ? 180.0 : std::asin(s / c) / kRadian;
+        return Box(Point(lon - dLon, lat - dLat), Point(lon + dLon, lat + dLat));
+    }
+
+    // The haversine of the great-circle distance (hav d = sin^2(d / 2R)): a point at
+    // latitude f2 and longitude difference l from the point (latitude f1) lies at
+    // hav = hav(f2 - f1) + cos f1 cos f2 hav(l). No point between the latitudes and longitudes
+    // given is nearer than havBound, taken with the smallest gaps in latitude and longitude and
+    // the largest latitude, and with sin x >= x - x^3/6 and cos x >= 1 - x^2/2, so that the
+    // bound needs no trigonometry and most segments are passed over without their distance.
+    static double hav(double metres) {
+        const double s = std::sin(metres / (2 * kEarthRadius));
+        return s * s;
+    }
+    static double havBelow(double angle) {  // 0 <= angle <= pi
+        const double h = angle / 2, s = h - h * h * h / 6;
+        return s * s;
+    }
+    static double havBound(double south, double north, double west, double east, double lat,
+                           double lon, double cosLat) {
+        const double latGap = std::max({0.0, south - lat, lat - north}) * kRadian;
+        const double lonGap = std::min(180.0, std::max({0.0, west - lon, lon - east})) * kRadian;
+        const double farLat = std::max(std::abs(south), std::abs(north)) * kRadian;
+        return havBelow(latGap) +
+               cosLat * std::max(0.0, 1 - farLat * farLat / 2) * havBelow(lonGap);
+    }
+    static double havBound(const Box& box, double lat, double lon, double cosLat) {
+        return havBound(bg::get<bg::min_corner, 1>(box), bg::get<bg::max_corner, 1>(box),
+                        bg::get<bg::min_corner, 0>(box), bg::get<bg::max_corner, 0>(box), lat, lon,
+                        cosLat);
+    }
+    double havBound(std::uint32_t segment, double lat, double lon, double cosLat) const {
+        const Point& a = points[segment];
+        const Point& b = points[segment + 1];
+        const double ay = bg::get<1>(a), by = bg::get<1>(b);
+        const double ax = bg::get<0>(a), bx = bg::get<0>(b);
+        return havBound(std::min(ay, by), std::max(ay, by), std::min(ax, bx), std::max(ax, bx), lat,
+                        lon, cosLat);
+    }
+
+    double distance(const SphericalPoint& p, std::uint32_t segment) const {
+        static const bg::strategy::distance::cross_track<> sphere(kEarthRadius);
+        const Point& a = points[segment];
+        const Point& b = points[segment + 1];
+        return bg::distance(p,
+                            SphericalSegment(SphericalPoint(bg::get<0>(a), bg::get<1>(a)),
+                                             SphericalPoint(bg::get<0>(b), bg::get<1>(b))),
+                            sphere);
     }
 
     // The feature whose border is nearest to the point, if one lies within `metres`, and that
-    // distance. The search box grows from 5 km, so a point near a coast looks at few segments.
+    // distance. The search box grows from 5 km, so a point near a coast looks at few chunks,
+    // and the chunks are measured nearest first by their boxes, so most are never measured.
     std::optional<std::pair<std::int32_t, double>> nearest(double lat, double lon,
                                                            double metres) const {
+        const SphericalPoint p(lon, lat);
+        const double cosLat = std::cos(lat * kRadian);
+        std::vector<std::pair<double, std::uint32_t>> candidates;
         for (double radius = std::min(5000.0, metres);; radius = std::min(radius * 2, metres)) {
+            candidates.clear();
+            const double havRadius = hav(radius);
+            tree.query(bgi::intersects(searchBox(lat, lon, radius)),
+                       boost::make_function_output_iterator([&](const ChunkEntry& e) {
+                           const double bound = havBound(e.first, lat, lon, cosLat);
+                           if (bound <= havRadius) candidates.emplace_back(bound, e.second);
+                       }));
+            std::sort(candidates.begin(), candidates.end());
             std::int32_t best = -1;
-            double bestMetres = radius;
-            segmentsNear(lat, lon, radius, [&](std::int32_t feature, double d) {
-                if (d >= 0 && d <= bestMetres) {
-                    best = feature;
-                    bestMetres = d;
+            double bestMetres = radius, bestHav = havRadius;
+            for (const auto& [bound, index] : candidates) {
+                if (bound > bestHav) break;
+                const Chunk& c = chunks[index];
+                for (std::uint32_t i = 0; i < c.segments; ++i) {
+                    if (havBound(c.first + i, lat, lon, cosLat) > bestHav) continue;
+                    const double d = distance(p, c.first + i);
+                    if (d <= bestMetres) {
+                        best = c.feature;
+                        bestMetres = d;
+                        bestHav = hav(d);
+                    }
                 }
-                return true;
-            });
+            }
             // Every border nearer than `radius` lies in the searched box.
             if (best >= 0) return std::make_pair(best, bestMetres);
             if (radius >= metres) return std::nullopt;
@@ -288,29 +339,23 @@ struct Borders::Layer {
     // The features (all, or only `only`) whose borders pass within `metres` of the point.
     std::vector<std::int32_t> near(double lat, double lon, double metres,
                                    std::int32_t only = -1) const {
-        const double dLat = metres / kMetresPerDegree;
-        const double dLon =
-            std::min(180.0, dLat / std::max(0.01, std::cos(lat * 3.14159265358979 / 180)));
-        const Box box(Point(lon - dLon, lat - dLat), Point(lon + dLon, lat + dLat));
         const SphericalPoint p(lon, lat);
-        const bg::strategy::distance::cross_track<> sphere(kEarthRadius);
+        const double cosLat = std::cos(lat * kRadian);
+        const double havMetres = hav(metres);
         std::vector<std::int32_t> out;
-        tree.query(bgi::intersects(box),
+        tree.query(bgi::intersects(searchBox(lat, lon, metres)),
                    boost::make_function_output_iterator([&](const ChunkEntry& e) {
                        const Chunk& c = chunks[e.second];
                        if ((only >= 0 && c.feature != only) ||
-                           std::find(out.begin(), out.end(), c.feature) != out.end())
+                           std::find(out.begin(), out.end(), c.feature) != out.end() ||
+                           havBound(e.first, lat, lon, cosLat) > havMetres)
                            return;
-                       for (std::uint32_t i = 0; i < c.segments; ++i) {
-                           const Point& a = points[c.first + i];
-                           const Point& b = points[c.first + i + 1];
-                           const SphericalSegment s(SphericalPoint(bg::get<0>(a), bg::get<1>(a)),
-                                                    SphericalPoint(bg::get<0>(b), bg::get<1>(b)));
-                           if (bg::distance(p, s, sphere) <= metres) {
+                       for (std::uint32_t i = 0; i < c.segments; ++i)
+                           if (havBound(c.first + i, lat, lon, cosLat) <= havMetres &&
+                               distance(p, c.first + i) <= metres) {
                                out.push_back(c.feature);
                                return;
                            }
-                       }
                    }));
         return out;
     }
