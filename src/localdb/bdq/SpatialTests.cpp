@@ -133,13 +133,14 @@ Response coordinatesCountryCodeConsistent(const Record& r, const ParameterValues
         if (near.empty() && !nearest)
             return answer(true, QStringLiteral("The coordinates lie on the high seas"));
         const QString country = countryText(c, near.empty() ? nearest->code : near.front());
-        return answer(
-            false,
-            QStringLiteral("dwc:countryCode \"XZ\" stands for the high seas, but "
-                           "%1 lie %2")
-                .arg(where(r), near.empty()
-                                   ? QStringLiteral("in the waters of ") + country
-                                   : QStringLiteral("within %1 m of %2").arg(metres).arg(country)));
+        QString place = QStringLiteral("in ") + country;
+        if (near.empty())
+            place = QStringLiteral("in the waters of ") + country;
+        else if (c.borders->countriesAt(at->lat, at->lon).empty())
+            place = QStringLiteral("within %1 m of %2").arg(metres).arg(country);
+        return answer(false, QStringLiteral("dwc:countryCode \"XZ\" stands for the high seas, but "
+                                            "%1 lie %2")
+                                 .arg(where(r), place));
     }
     if (!c.borders->hasCountry(code))
         return internalPrerequisites(
