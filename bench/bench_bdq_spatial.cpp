@@ -1,7 +1,8 @@
 // The cost of the validations on the shipped borders alone: loading the borders, then
 // VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT and VALIDATION_COORDINATES_TERRESTRIALMARINE on
 // rows whose coordinates lie in 65 countries (as bench_import_whole makes them), in CPU seconds
-// of the calling thread.
+// of the calling thread; then the country test on points at sea beyond the buffer of the coast,
+// which (with the BDQ default authority) searches for the nearest country's waters.
 //
 // Usage: bench_bdq_spatial [rows]
 #include <QCoreApplication>
@@ -39,6 +40,12 @@ const Place kPlaces[] = {
     {"US", 39.0, -98.0},  {"CA", 55.0, -105.0}, {"AU", -25.0, 134.0}, {"NZ", -43.5, 171.0},
     {"JP", 36.2, 138.5},  {"TH", 15.5, 101.0},  {"MM", 21.0, 96.0},   {"ID", 0.5, 114.0},
     {"PG", -6.0, 144.0},
+};
+
+// Points at sea, 20 to 300 km off a coast, and the country whose waters hold them.
+const Place kSeaPlaces[] = {
+    {"MX", 24.0, -87.0}, {"BR", 4.5, -51.0},   {"FR", 5.3, -52.2},  {"NO", 66.0, 8.0},
+    {"GB", 55.0, 1.0},   {"AU", -30.0, 155.0}, {"JP", 36.0, 142.5}, {"US", 36.0, -74.0},
 };
 
 }  // namespace
@@ -81,10 +88,26 @@ int main(int argc, char** argv) {
     for (const MapRecord& r : records)
         notCompliant += land->run(r, landParameters, c).isNotCompliant() ? 1 : 0;
     const double landCpu = bench::threadCpuSeconds() - t;
+    // At sea: a tenth as many rows, spread over 0.2 degrees around each point.
+    std::vector<MapRecord> sea;
+    for (int r = 1; r <= rows / 10; ++r) {
+        const Place& p = kSeaPlaces[std::size_t(r) % std::size(kSeaPlaces)];
+        sea.emplace_back(QHash<QString, QString>{
+            {"dwc:decimalLatitude", QString::number(p.lat + ((r * 37) % 101 - 50) / 500.0, 'f', 5)},
+            {"dwc:decimalLongitude",
+             QString::number(p.lon + ((r * 53) % 101 - 50) / 500.0, 'f', 5)},
+            {"dwc:countryCode", QString::fromLatin1(p.code)}});
+    }
+    int seaNotCompliant = 0;
+    t = bench::threadCpuSeconds();
+    for (const MapRecord& r : sea)
+        seaNotCompliant += country->run(r, countryParameters, c).isNotCompliant() ? 1 : 0;
+    const double seaCpu = bench::threadCpuSeconds() - t;
     std::printf(
         "rows=%d borders_load_cpu_s=%.3f countrycode_cpu_s=%.3f terrestrial_cpu_s=%.3f "
-        "spatial_cpu_s=%.3f not_compliant=%d peak_rss_kib=%ld\n",
-        rows, load, countryCpu, landCpu, load + countryCpu + landCpu, notCompliant,
-        bench::peakKib());
+        "spatial_cpu_s=%.3f not_compliant=%d sea_rows=%zu sea_countrycode_cpu_s=%.3f "
+        "sea_not_compliant=%d peak_rss_kib=%ld\n",
+        rows, load, countryCpu, landCpu, load + countryCpu + landCpu, notCompliant, sea.size(),
+        seaCpu, seaNotCompliant, bench::peakKib());
     return 0;
 }

@@ -52,8 +52,9 @@ public:
     void checkRow(const FlowContext&, const FlowRow& row, FlowFindings& findings) override {
         for (int c : columns_) {
             if (!present(row.value(c))) {
-                findings.rowError(QStringLiteral("Mandatory value %1 is missing.")
-                                      .arg(QLatin1String(stagingColumns()[size_t(c)].name)));
+                findings.rowError(
+                    QStringLiteral("%1 is empty; the import schema makes it mandatory.")
+                        .arg(QLatin1String(stagingColumns()[size_t(c)].name)));
             }
         }
     }
@@ -165,8 +166,8 @@ public:
         const QString key = trimmedView(row.value(kCatalogNumber)).toString();
         const auto it = rows_.constFind(key);
         if (it == rows_.constEnd()) return;
-        findings.rowError(QStringLiteral("catalogNumber %1 occurs more than once in the import "
-                                         "(Excel rows %2).")
+        findings.rowError(QStringLiteral("catalogNumber \"%1\" occurs more than once in the "
+                                         "import (Excel rows %2).")
                               .arg(key, it->join(QStringLiteral(", "))));
     }
 
@@ -191,7 +192,7 @@ public:
         if (stored_.isEmpty()) return;
         const QString key = trimmedView(row.value(kCatalogNumber)).toString();
         if (!key.isEmpty() && stored_.contains(key)) {
-            findings.rowError(QStringLiteral("catalogNumber %1 is already stored for the "
+            findings.rowError(QStringLiteral("catalogNumber \"%1\" is already stored for the "
                                              "collection %2.")
                                   .arg(key, collection_));
         }

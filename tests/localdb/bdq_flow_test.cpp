@@ -643,4 +643,20 @@ TEST_F(BdqFlowTest, CoordinatesOutsideTheirCountryAreFoundAndTheTransposedOnesSu
         EXPECT_EQ(e.excelRow, 2) << e.field.toStdString() << ": " << e.message.toStdString();
 }
 
+// Algae may grow at sea: their collection's country tests count a country's waters, so the same
+// point 150 km off Amapa is in Brazil's, while a point in the open Atlantic is in no country's.
+TEST_F(BdqFlowTest, TheAlgaeCollectionCountsACountrysWaters) {
+    Row offshore = with(with(validRow("2", "A-1"), "country", "Brazil"), "countryCode", "BR");
+    offshore = with(with(offshore, "decimalLatitude", "1,44"), "decimalLongitude", "-48,5");
+    const Row midAtlantic = with(with(with(offshore, "Excel_row_ID", "3"), "catalogNumber", "A-2"),
+                                 "decimalLatitude", "-20,0");
+    const Row farOut = with(midAtlantic, "decimalLongitude", "-25,0");
+    ASSERT_TRUE(import({offshore, farOut}, 4));
+    std::vector<qint64> rows;
+    for (const auto& e : errorLog())
+        if (e.message.endsWith(u"(VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT)"))
+            rows.push_back(e.excelRow);
+    EXPECT_EQ(rows, (std::vector<qint64>{3, 3}));  // latitude and longitude of the far point
+}
+
 }  // namespace

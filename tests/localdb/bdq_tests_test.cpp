@@ -280,4 +280,29 @@ TEST(BdqAmendments, CoordinatesFromVerbatimNeedBothAxesWithoutDoubt) {
             << text;
 }
 
+TEST(BdqAmendments, EventDateFromVerbatimTellsNoDateFromAnUnreadableDate) {
+    struct Case {
+        const char* verbatim;
+        Status status;
+        const char* proposed;
+    } cases[] = {
+        // Nothing date-like: no digit, so no year can be read from it.
+        {"X", Status::InternalPrerequisitesNotMet, ""},
+        {"unknown", Status::InternalPrerequisitesNotMet, ""},
+        {"Oct.", Status::InternalPrerequisitesNotMet, ""},
+        // Date-like but not one date.
+        {"0377", Status::NotAmended, ""},
+        {"03/04/2020", Status::NotAmended, ""},
+        {"Oct. 87", Status::NotAmended, ""},
+        {"X.1932", Status::FilledIn, "1932-10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verbatim);
+        const Response r = run("AMENDMENT_EVENTDATE_FROM_VERBATIM",
+                               {{"dwc:verbatimEventDate", QString::fromUtf8(c.verbatim)}});
+        EXPECT_EQ(r.status, c.status) << r.comment.toStdString();
+        EXPECT_EQ(r.proposedValue(u"dwc:eventDate"), QString::fromUtf8(c.proposed));
+    }
+}
+
 }  // namespace

@@ -175,9 +175,10 @@ TEST_F(TransactionTest, FlowErrorRecordsSurviveTheRollbackThatFollows) {
     EXPECT_EQ(column(main, 0), (QStringList{u"2"_qs, u"3"_qs, u"4"_qs}));
     EXPECT_EQ(
         column(main, 1),
-        (QStringList{u"catalogNumber X-1 occurs more than once in the import (Excel rows 2, 3)."_qs,
-                     u"catalogNumber X-1 occurs more than once in the import (Excel rows 2, 3)."_qs,
-                     u"Mandatory value scientificName is missing."_qs}));
+        (QStringList{
+            u"catalogNumber \"X-1\" occurs more than once in the import (Excel rows 2, 3)."_qs,
+            u"catalogNumber \"X-1\" occurs more than once in the import (Excel rows 2, 3)."_qs,
+            u"scientificName is empty; the import schema makes it mandatory."_qs}));
     const ResultSet log =
         other.select(u"select * from KORVI_DARWIN_CORE_IMPORT.V_ECHO_ERROR_LOG t");
     EXPECT_EQ(log.columns, (QStringList{u"CATALOGNUMBER"_qs, u"FIELD_NAME"_qs, u"INPUT_VALUE"_qs,
@@ -255,7 +256,8 @@ TEST_F(TransactionTest, ACommittedCatalogNumberIsRefusedByTheNextImport) {
     EXPECT_EQ(
         column(e.select(u"select ERROR_MESSAGE from KORVI_DARWIN_CORE_IMPORT.V_ECHO_ERROR_MAIN"),
                0),
-        (QStringList{u"catalogNumber C-3 is already stored for the collection Entomology."_qs}));
+        (QStringList{
+            u"catalogNumber \"C-3\" is already stored for the collection Entomology."_qs}));
     // The same number in another collection is another specimen.
     e.execute(u"delete KORVI_DARWIN_CORE_IMPORT.temp_import_values");
     e.execute(rows(3, 3, u"C-"_qs, 2));

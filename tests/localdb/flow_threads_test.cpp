@@ -122,7 +122,7 @@ TEST_F(FlowThreadsTest, RowErrorsInLaterBlocksStopTheFlowWithNoValidatedRows) {
         EXPECT_EQ(rowErrors[2][0], u"3000"_qs);
         for (const auto& r : rowErrors)
             EXPECT_EQ(r[1],
-                      u"catalogNumber C-1 occurs more than once in the import (Excel rows "
+                      u"catalogNumber \"C-1\" occurs more than once in the import (Excel rows "
                       u"2, 1501, 3000)."_qs);
         EXPECT_TRUE(view(e, "V_ECHO_DARWINCORE").isEmpty());
         EXPECT_FALSE(view(e, "V_ECHO_ERROR_LOG").isEmpty());

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "core/Trim.h"
@@ -152,6 +153,13 @@ Response eventDateFromVerbatim(const Record& r) {
     if (!isEmptyValue(event))
         return internalPrerequisites(QStringLiteral("dwc:eventDate is bdqval:NotEmpty"));
     if (isEmptyValue(verbatim)) return emptyTerm(dwc("verbatimEventDate"));
+    // Every date the reader can give names a year in digits; a text without a digit ("X",
+    // "unknown") holds nothing to interpret, which is a missing input rather than a date that
+    // could not be read.
+    if (std::none_of(verbatim.cbegin(), verbatim.cend(), [](QChar c) { return c.isDigit(); }))
+        return internalPrerequisites(
+            QStringLiteral("dwc:verbatimEventDate \"%1\" holds no date: it has no digit")
+                .arg(trimmed(verbatim)));
     const QString to = interpretVerbatimDate(verbatim);
     if (to.isEmpty())
         return notAmended(QStringLiteral("dwc:verbatimEventDate \"%1\" cannot be read as one date")

@@ -32,6 +32,14 @@ public:
                      double bufferMeters) const;
     // The countries whose borders lie within `meters` of the point (inside counts as 0).
     std::vector<QString> countriesWithin(double latitude, double longitude, double meters) const;
+    struct Nearest {
+        QString code;
+        double meters;
+    };
+    // The country whose border is nearest to the point, when one lies within `meters` (great
+    // circle distance to the border; a point inside a country is nearest to that country's
+    // border or a neighbour's, so ask countriesAt first).
+    std::optional<Nearest> nearestCountry(double latitude, double longitude, double meters) const;
     // The point lies on land or within `bufferMeters` of the coast.
     bool nearLand(double latitude, double longitude, double bufferMeters) const;
     // The point lies on land farther than `bufferMeters` from the coast.

@@ -13,10 +13,15 @@ namespace {
 
 const QString kSourceAuthority = QStringLiteral("bdqval:sourceAuthority");
 const QString kBuffer = QStringLiteral("bdqval:spatialBufferInMeters");
-// The BDQ default authority of the country tests; the program answers them from Natural
-// Earth's country borders (without the Exclusive Economic Zones).
+// The BDQ default authority of the country tests: the countries with their Exclusive Economic
+// Zones. The zones' borders are not shipped; a point at sea is given the waters of the country
+// whose land is nearest, within 200 nautical miles (below).
 const QString kCountryShapes =
     QStringLiteral("10m-admin-1 boundaries UNION with Exclusive Economic Zones");
+// The other authority answered offline: the shipped land borders alone, so that a point at sea
+// counts as in a country only within the buffer of its coast (for collections of land plants
+// and animals, whose records at sea are mistakes whatever the waters).
+const QString kLandBorders = QStringLiteral("Natural Earth 10m admin-0 countries, land only");
 const QString kTaxonIsMarine = QStringLiteral("bdqval:taxonIsMarine");
 const QString kGeospatialLand = QStringLiteral("bdqval:geospatialLand");
 const QString kAssumption = QStringLiteral("bdqval:assumptionOnUnknownBiome");
@@ -38,6 +43,16 @@ bool authorityAvailable(const ParameterValues& p, const QString& name, const QSt
     return !p.isGiven(name) || p.value(name) == fallback;
 }
 
+enum class Shapes { WithWaters, LandOnly };
+
+// The country shapes the named bdqval:sourceAuthority stands for, when the program has them.
+std::optional<Shapes> countryShapes(const ParameterValues& p) {
+    if (!p.isGiven(kSourceAuthority) || p.value(kSourceAuthority) == kCountryShapes)
+        return Shapes::WithWaters;
+    if (p.value(kSourceAuthority) == kLandBorders) return Shapes::LandOnly;
+    return std::nullopt;
+}
+
 struct LatLon {
     double lat;
     double lon;
@@ -51,7 +66,7 @@ std::optional<LatLon> coordinates(const Record& r) {
 }
 
 QString where(const Record& r) {
-    return QStringLiteral("dwc:decimalLatitude %1, dwc:decimalLongitude %2")
+    return QStringLiteral("dwc:decimalLatitude \"%1\" and dwc:decimalLongitude \"%2\"")
         .arg(trimmed(r.value(kLat)), trimmed(r.value(kLon)));
 }
 
@@ -65,16 +80,40 @@ QString countryText(const Context& c, const QString& code) {
     return name.isEmpty() ? code : QStringLiteral("%1 (%2)").arg(name, code);
 }
 
-// Where a point lies, for a comment: "in Brazil (BR)" or "at sea".
-QString placeOf(const Context& c, LatLon at) {
+// The country whose waters hold a point outside every country: the one whose border is
+// nearest, within 200 nautical miles. This follows the law's definition of an Exclusive Economic
+// Zone (the sea within 200 nautical miles of a country's coast, divided between neighbours by
+// the line of equal distance); it does not know the treaties that draw some zones otherwise,
+// nor islands without a zone of their own.
+std::optional<QString> watersOf(const Context& c, LatLon at) {
+    if (!c.borders->countriesAt(at.lat, at.lon).empty()) return std::nullopt;
+    const auto nearest = c.borders->nearestCountry(at.lat, at.lon, kExclusiveEconomicZone);
+    if (!nearest) return std::nullopt;
+    return nearest->code;
+}
+
+// The point lies in the country, within the buffer of its border, or (with the waters) in its
+// waters.
+bool inCountry(const Context& c, Shapes shapes, const QString& code, LatLon at, double metres) {
+    if (c.borders->nearCountry(code, at.lat, at.lon, metres)) return true;
+    return shapes == Shapes::WithWaters && watersOf(c, at) == code;
+}
+
+// Where a point lies, for a comment: "in Brazil (BR)", "at sea" or "at sea, in the waters
+// of ...".
+QString placeOf(const Context& c, Shapes shapes, LatLon at) {
     const auto in = c.borders->countriesAt(at.lat, at.lon);
-    if (in.empty()) return QStringLiteral("at sea or outside every country's shipped borders");
-    return QStringLiteral("in ") + countryText(c, in.front());
+    if (!in.empty()) return QStringLiteral("in ") + countryText(c, in.front());
+    if (shapes == Shapes::LandOnly) return QStringLiteral("at sea");
+    if (const auto waters = watersOf(c, at))
+        return QStringLiteral("at sea, in the waters of ") + countryText(c, *waters);
+    return QStringLiteral("on the high seas");
 }
 
 Response coordinatesCountryCodeConsistent(const Record& r, const ParameterValues& p,
                                           const Context& c) {
-    if (!authorityAvailable(p, kSourceAuthority, kCountryShapes) || !c.borders)
+    const auto shapes = countryShapes(p);
+    if (!shapes || !c.borders)
         return externalPrerequisites(QStringLiteral("bdqval:sourceAuthority is not available"));
     const QString code = trimmed(r.value(kCode));
     if (isEmptyValue(r.value(kLat)) || isEmptyValue(r.value(kLon)) || code.isEmpty())
@@ -86,27 +125,39 @@ Response coordinatesCountryCodeConsistent(const Record& r, const ParameterValues
             "dwc:decimalLatitude or dwc:decimalLongitude is not a coordinate in range"));
     const double metres = buffer(p);
     if (code == u"XZ") {
+        // The high seas begin where every country's waters end.
+        const double reach = *shapes == Shapes::WithWaters ? kExclusiveEconomicZone : metres;
         const auto near = c.borders->countriesWithin(at->lat, at->lon, metres);
-        if (near.empty()) return answer(true, QStringLiteral("The coordinates lie at sea"));
-        return answer(false, QStringLiteral("%1 lie within %2 m of %3, not on the high seas "
-                                            "(dwc:countryCode XZ)")
-                                 .arg(where(r))
-                                 .arg(metres)
-                                 .arg(countryText(c, near.front())));
+        const auto nearest =
+            near.empty() ? c.borders->nearestCountry(at->lat, at->lon, reach) : std::nullopt;
+        if (near.empty() && !nearest)
+            return answer(true, QStringLiteral("The coordinates lie on the high seas"));
+        const QString country = countryText(c, near.empty() ? nearest->code : near.front());
+        QString place = QStringLiteral("in ") + country;
+        if (near.empty())
+            place = QStringLiteral("in the waters of ") + country;
+        else if (c.borders->countriesAt(at->lat, at->lon).empty())
+            place = QStringLiteral("within %1 m of %2").arg(metres).arg(country);
+        return answer(false, QStringLiteral("dwc:countryCode \"XZ\" stands for the high seas, but "
+                                            "%1 lie %2")
+                                 .arg(where(r), place));
     }
     if (!c.borders->hasCountry(code))
         return internalPrerequisites(
             QStringLiteral("dwc:countryCode %1 has no borders in the bdqval:sourceAuthority")
                 .arg(code));
     // (A constant comment: compliant rows are most rows, and nobody reads it.)
-    static const QString inCountry = QStringLiteral(
-        "The coordinates lie in the country of dwc:countryCode or within the buffer of its "
-        "border");
-    if (c.borders->nearCountry(code, at->lat, at->lon, metres)) return answer(true, inCountry);
-    return answer(false, QStringLiteral("%1 lie %2, more than %3 m from dwc:countryCode %4")
-                             .arg(where(r), placeOf(c, *at))
-                             .arg(metres)
-                             .arg(countryText(c, code)));
+    static const QString consistent = QStringLiteral(
+        "The coordinates lie in the country of dwc:countryCode, within the buffer of its "
+        "border or in its waters");
+    if (inCountry(c, *shapes, code, *at, metres)) return answer(true, consistent);
+    return answer(false,
+                  QStringLiteral("%1 lie %2, not in %3, the country of dwc:countryCode "
+                                 "\"%4\"; they are more than %5 m from its border%6")
+                      .arg(where(r), placeOf(c, *shapes, *at), countryText(c, code), code)
+                      .arg(metres)
+                      .arg(*shapes == Shapes::WithWaters ? QStringLiteral(" and outside its waters")
+                                                         : QString()));
 }
 
 Response terrestrialMarine(const Record& r, const ParameterValues& p, const Context& c) {
@@ -133,19 +184,23 @@ Response terrestrialMarine(const Record& r, const ParameterValues& p, const Cont
             "The coordinates lie on land or within the buffer of it, as a non-marine taxon's "
             "should");
         if (c.borders->nearLand(at->lat, at->lon, metres)) return answer(true, onLand);
-        return answer(false, QStringLiteral("%1 lie at sea, more than %2 m from land, for a "
-                                            "taxon assumed to be non-marine")
+        return answer(false, QStringLiteral("%1 lie at sea, more than %2 m from land, for "
+                                            "dwc:scientificName \"%3\", assumed to live on land "
+                                            "or in fresh water")
                                  .arg(where(r))
-                                 .arg(metres));
+                                 .arg(metres)
+                                 .arg(trimmed(r.value(QStringLiteral("dwc:scientificName")))));
     }
     if (assumption.compare(u"marine", Qt::CaseInsensitive) == 0) {
         static const QString atSea = QStringLiteral(
             "The coordinates lie at sea or within the buffer of it, as a marine taxon's should");
         if (!c.borders->inland(at->lat, at->lon, metres)) return answer(true, atSea);
-        return answer(false, QStringLiteral("%1 lie on land, more than %2 m from the sea, for a "
-                                            "taxon assumed to be marine")
+        return answer(false, QStringLiteral("%1 lie on land, more than %2 m from the sea, for "
+                                            "dwc:scientificName \"%3\", assumed to live in the "
+                                            "sea")
                                  .arg(where(r))
-                                 .arg(metres));
+                                 .arg(metres)
+                                 .arg(trimmed(r.value(QStringLiteral("dwc:scientificName")))));
     }
     return internalPrerequisites(QStringLiteral(
         "The taxon's biome is not known offline and bdqval:assumptionOnUnknownBiome makes no "
@@ -161,7 +216,8 @@ QString negated(const QString& text) {
 }
 
 Response coordinatesTransposed(const Record& r, const ParameterValues& p, const Context& c) {
-    if (!authorityAvailable(p, kSourceAuthority, kCountryShapes) || !c.borders)
+    const auto shapes = countryShapes(p);
+    if (!shapes || !c.borders)
         return externalPrerequisites(QStringLiteral("bdqval:sourceAuthority is not available"));
     const QString code = trimmed(r.value(kCode));
     const QString lat = trimmed(r.value(kLat)), lon = trimmed(r.value(kLon));
@@ -175,7 +231,7 @@ Response coordinatesTransposed(const Record& r, const ParameterValues& p, const 
             QStringLiteral("dwc:countryCode %1 has no borders in the bdqval:sourceAuthority")
                 .arg(code));
     const double metres = buffer(p);
-    if (c.borders->nearCountry(code, at->lat, at->lon, metres))
+    if (inCountry(c, *shapes, code, *at, metres))
         return notAmended(
             QStringLiteral("The coordinates already lie in %1").arg(countryText(c, code)));
     struct Candidate {
@@ -194,7 +250,7 @@ Response coordinatesTransposed(const Record& r, const ParameterValues& p, const 
     };
     for (const Candidate& k : candidates) {
         if (std::abs(k.lat) > 90 || std::abs(k.lon) > 180) continue;
-        if (!c.borders->nearCountry(code, k.lat, k.lon, metres)) continue;
+        if (!inCountry(c, *shapes, code, {k.lat, k.lon}, metres)) continue;
         return proposal(
             Status::Amended, {{kLat, k.latText}, {kLon, k.lonText}},
             QStringLiteral("%1 lie outside %2; with %3 (%4, %5) they lie in it")
@@ -205,7 +261,8 @@ Response coordinatesTransposed(const Record& r, const ParameterValues& p, const 
 }
 
 Response countryCodeFromCoordinates(const Record& r, const ParameterValues& p, const Context& c) {
-    if (!authorityAvailable(p, kSourceAuthority, kCountryShapes) || !c.borders)
+    const auto shapes = countryShapes(p);
+    if (!shapes || !c.borders)
         return externalPrerequisites(QStringLiteral("bdqval:sourceAuthority is not available"));
     if (isEmptyValue(r.value(kLat)) || isEmptyValue(r.value(kLon)))
         return internalPrerequisites(
@@ -223,15 +280,21 @@ Response countryCodeFromCoordinates(const Record& r, const ParameterValues& p, c
         return notAmended(
             QStringLiteral("The coordinates lie at the borders of more than one "
                            "country"));
-    if (c.borders->countriesWithin(at->lat, at->lon, kExclusiveEconomicZone).empty())
+    const auto nearest = c.borders->nearestCountry(at->lat, at->lon, kExclusiveEconomicZone);
+    if (!nearest)
         return proposal(Status::FilledIn, {{kCode, QStringLiteral("XZ")}},
                         QStringLiteral("The coordinates lie on the high seas, more than 200 "
-                                       "nautical miles from any land"));
-    // Within 200 nautical miles of land the waters may be a country's economic zone, whose
-    // borders are not shipped.
+                                       "nautical miles from any country"));
+    if (*shapes == Shapes::WithWaters)
+        return proposal(Status::FilledIn, {{kCode, nearest->code}},
+                        QStringLiteral("The coordinates lie at sea in the waters of %1, within "
+                                       "200 nautical miles of its coast and nearer it than any "
+                                       "other country")
+                            .arg(countryText(c, nearest->code)));
+    // Without the waters a point at sea near land is in no country and not on the high seas.
     return notAmended(
         QStringLiteral("The coordinates lie at sea within 200 nautical miles of "
-                       "land, where the country cannot be told"));
+                       "a country, whose waters are not counted"));
 }
 
 TestDefinition spatial(const QString& label, TestType type, QStringList acted,

@@ -239,7 +239,7 @@ TestDefinition notEmpty(const QString& label, const QString& term, QStringList a
     const QString ok = term + QStringLiteral(" is bdqval:NotEmpty");
     t.body = [term, ok](const Record& r, const ParameterValues&, const Context&) {
         return isEmptyValue(r.value(term))
-                   ? notCompliant(term + QStringLiteral(" is bdqval:Empty; it needs a value"))
+                   ? notCompliant(term + QStringLiteral(" is empty; it needs a value"))
                    : compliant(ok);
     };
     return t;
@@ -256,7 +256,8 @@ TestDefinition anyNotEmpty(const QString& label, const QStringList& terms,
     t.body = [terms, oks](const Record& r, const ParameterValues&, const Context&) {
         for (qsizetype i = 0; i < terms.size(); ++i)
             if (!isEmptyValue(r.value(terms[i]))) return compliant(oks[i]);
-        return notCompliant(QStringLiteral("All of %1 are bdqval:Empty").arg(terms.join(u',')));
+        return notCompliant(QStringLiteral("%1 are all empty; at least one of them needs a value")
+                                .arg(terms.join(QStringLiteral(", "))));
     };
     return t;
 }
@@ -339,7 +340,7 @@ TestDefinition numberInRange(const QString& label, const QString& term, const QS
         if (!lo || !hi)
             return prerequisites(QStringLiteral("The range parameters are not numbers"));
         if (*n >= *lo && *n <= *hi) return compliant(ok);
-        return notCompliant(QStringLiteral("%1 = %2 is outside the range %3 to %4")
+        return notCompliant(QStringLiteral("%1 \"%2\" is outside the range %3 to %4")
                                 .arg(term, trimmed(v), p.value(minName), p.value(maxName)));
     };
     return t;
@@ -363,7 +364,7 @@ TestDefinition lessThan(const QString& label, const QString& minTerm, const QStr
                                               ? QStringLiteral("zero or a positive number")
                                               : QStringLiteral("a number")));
         if (*x <= *y) return compliant(ok);
-        return notCompliant(QStringLiteral("%1 = %2 is greater than %3 = %4")
+        return notCompliant(QStringLiteral("%1 \"%2\" is greater than %3 \"%4\"")
                                 .arg(minTerm, trimmed(a), maxTerm, trimmed(b)));
     };
     return t;
@@ -381,7 +382,7 @@ TestDefinition coordinateInRange(const QString& label, const QString& term, doub
         if (!n) return prerequisites(term + QStringLiteral(" is not interpretable as a number"));
         if (*n >= -limit && *n <= limit) return compliant(ok);
         return notCompliant(
-            QStringLiteral("%1 = %2 is not between -%3 and %3").arg(term, trimmed(v)).arg(limit));
+            QStringLiteral("%1 \"%2\" is not between -%3 and %3").arg(term, trimmed(v)).arg(limit));
     };
     return t;
 }
@@ -429,8 +430,10 @@ TestDefinition dayOfYearInRange(const QString& label, const QString& term, bool 
                                      QStringLiteral(" is 366 and dwc:eventDate gives no year"));
             const int year = atStart ? date->firstDay().year() : date->lastDay().year();
             if (isLeapYear(year)) return compliant(term + QStringLiteral(" is in a leap year"));
-            return notCompliant(
-                QStringLiteral("%1 is 366 but %2 is not a leap year").arg(term).arg(year));
+            return notCompliant(QStringLiteral("%1 \"%2\" is a day of a leap year, but "
+                                               "dwc:eventDate lies in %3, which is not one")
+                                    .arg(term, trimmed(v))
+                                    .arg(year));
         }
         return notCompliant(QStringLiteral("%1 \"%2\" is not a whole number from 1 to 365 (366 "
                                            "in a leap year)")
@@ -477,16 +480,18 @@ Response dayInRange(const Record& r) {
                 return prerequisites(
                     QStringLiteral("dwc:day is 29 in February and dwc:year is not a valid year"));
             if (isLeapYear(*year)) return compliant(QStringLiteral("dwc:day is in range"));
-            return notCompliant(QStringLiteral("dwc:day is 29 in February of %1, which is not a "
-                                               "leap year")
-                                    .arg(*year));
+            return notCompliant(
+                QStringLiteral("dwc:day \"29\" is in February of %1, which is not a "
+                               "leap year")
+                    .arg(*year));
         }
         const QDate probe(2000, int(*month), 1);
         if (*day <= probe.daysInMonth()) return compliant(QStringLiteral("dwc:day is in range"));
         return notCompliant(
-            QStringLiteral("dwc:day %1 does not exist in month %2").arg(*day).arg(*month));
+            QStringLiteral("dwc:day \"%1\" does not exist in month %2").arg(*day).arg(*month));
     }
-    return notCompliant(QStringLiteral("dwc:day %1 is not between 1 and 31").arg(trimmed(dayText)));
+    return notCompliant(
+        QStringLiteral("dwc:day \"%1\" is not between 1 and 31").arg(trimmed(dayText)));
 }
 
 Response eventDateInRange(const Record& r, const ParameterValues& p) {
@@ -499,7 +504,7 @@ Response eventDateInRange(const Record& r, const ParameterValues& p) {
     if (!range) return prerequisites(QStringLiteral("The valid date range is not a pair of dates"));
     if (date->firstDay() >= range->first && date->lastDay() <= range->second)
         return compliant(QStringLiteral("dwc:eventDate is in range"));
-    return notCompliant(QStringLiteral("dwc:eventDate %1 is not between %2 and %3")
+    return notCompliant(QStringLiteral("dwc:eventDate \"%1\" is not between %2 and %3")
                             .arg(trimmed(v), p.value(kEarliest), p.value(kLatest)));
 }
 
@@ -512,7 +517,7 @@ Response yearInRange(const Record& r, const ParameterValues& p) {
     if (!range) return prerequisites(QStringLiteral("The valid date range is not a pair of dates"));
     if (*year >= range->first.year() && *year <= range->second.year())
         return compliant(QStringLiteral("dwc:year is in range"));
-    return notCompliant(QStringLiteral("dwc:year %1 is not between %2 and %3")
+    return notCompliant(QStringLiteral("dwc:year \"%1\" is not between %2 and %3")
                             .arg(trimmed(v))
                             .arg(range->first.year())
                             .arg(range->second.year()));
@@ -537,11 +542,12 @@ Response dateIdentifiedInRange(const Record& r, const ParameterValues& p) {
     const auto range = dateRange(p);
     if (!range) return prerequisites(QStringLiteral("The valid date range is not a pair of dates"));
     if (identified->firstDay() < range->first || identified->lastDay() > range->second)
-        return notCompliant(QStringLiteral("dwc:dateIdentified %1 is not between %2 and %3")
+        return notCompliant(QStringLiteral("dwc:dateIdentified \"%1\" is not between %2 and %3")
                                 .arg(trimmed(v), p.value(kEarliest), p.value(kLatest)));
     if (event && identified->lastDay() < event->firstDay())
-        return notCompliant(QStringLiteral("dwc:dateIdentified %1 is before dwc:eventDate %2")
-                                .arg(trimmed(v), trimmed(eventText)));
+        return notCompliant(
+            QStringLiteral("dwc:dateIdentified \"%1\" is before dwc:eventDate \"%2\"")
+                .arg(trimmed(v), trimmed(eventText)));
     return compliant(QStringLiteral("dwc:dateIdentified is in range"));
 }
 
@@ -571,7 +577,7 @@ Response eventConsistent(const Record& r) {
     // The expectation is written only for a term that disagrees.
     auto check = [&](int i, bool fine, auto&& expectation) {
         if (isEmptyValue(values[i]) || fine) return;
-        wrong << QStringLiteral("%1 %2").arg(names[i], trimmed(values[i]));
+        wrong << QStringLiteral("%1 \"%2\"").arg(names[i], trimmed(values[i]));
         expected << expectation();
     };
     auto is = [&](int i, qint64 expected) {
@@ -605,9 +611,10 @@ Response eventConsistent(const Record& r) {
     });
     if (wrong.isEmpty())
         return compliant(QStringLiteral("The date terms agree with dwc:eventDate"));
-    return notCompliant(QStringLiteral("%1 do not agree with dwc:eventDate %2, which gives %3")
-                            .arg(wrong.join(QStringLiteral(", ")), trimmed(eventText),
-                                 expected.join(QStringLiteral(", "))));
+    return notCompliant(QStringLiteral("%1 %2 not agree with dwc:eventDate \"%3\", which gives %4")
+                            .arg(wrong.join(QStringLiteral(", ")),
+                                 wrong.size() == 1 ? QStringLiteral("does") : QStringLiteral("do"),
+                                 trimmed(eventText), expected.join(QStringLiteral(", "))));
 }
 
 Response coordinatesNotZero(const Record& r) {
@@ -618,8 +625,10 @@ Response coordinatesNotZero(const Record& r) {
         return prerequisites(QStringLiteral(
             "dwc:decimalLatitude or dwc:decimalLongitude is bdqval:Empty or not a number"));
     if (*y != 0 || *x != 0) return compliant(QStringLiteral("The coordinates are not both zero"));
-    return notCompliant(
-        QStringLiteral("dwc:decimalLatitude and dwc:decimalLongitude are both zero"));
+    return notCompliant(QStringLiteral("dwc:decimalLatitude \"%1\" and dwc:decimalLongitude "
+                                       "\"%2\" are both zero, a common placeholder for unknown "
+                                       "coordinates")
+                            .arg(trimmed(lat), trimmed(lon)));
 }
 
 Response coordinateUncertaintyInRange(const Record& r) {
@@ -631,7 +640,7 @@ Response coordinateUncertaintyInRange(const Record& r) {
     if (*n >= 1 && *n <= 20037509)
         return compliant(QStringLiteral("dwc:coordinateUncertaintyInMeters is in range"));
     return notCompliant(
-        QStringLiteral("%1 = %2 is not between 1 and 20037509").arg(term, trimmed(v)));
+        QStringLiteral("%1 \"%2\" is not between 1 and 20037509").arg(term, trimmed(v)));
 }
 
 Response countryNotEmpty(const Record& r) {
@@ -642,7 +651,7 @@ Response countryNotEmpty(const Record& r) {
         return compliant(QStringLiteral("dwc:country is bdqval:NotEmpty"));
     if (code == u"XZ")
         return compliant(QStringLiteral("dwc:countryCode XZ stands for the high seas"));
-    return notCompliant(QStringLiteral("dwc:country is bdqval:Empty"));
+    return notCompliant(QStringLiteral("dwc:country is empty; it needs a value"));
 }
 
 const QString kCountryAuthority = QStringLiteral("ISO 3166 Country Codes");
@@ -658,11 +667,12 @@ Response countryCountryCodeConsistent(const Record& r, const ParameterValues& p,
         return compliant(QStringLiteral("dwc:country matches dwc:countryCode"));
     const QString expected = c.vocabularies->countryName(code);
     if (expected.isEmpty())
-        return notCompliant(QStringLiteral("dwc:countryCode %1 is not an ISO 3166-1 code of a "
-                                           "country named \"%2\"")
+        return notCompliant(QStringLiteral("dwc:countryCode \"%1\" is not an ISO 3166-1 code of "
+                                           "a country named \"%2\"")
                                 .arg(code, country));
-    return notCompliant(QStringLiteral("dwc:country \"%1\" does not match dwc:countryCode %2 (%3)")
-                            .arg(country, code, expected));
+    return notCompliant(
+        QStringLiteral("dwc:country \"%1\" does not match dwc:countryCode \"%2\" (%3)")
+            .arg(country, code, expected));
 }
 
 Response polynomialConsistent(const Record& r) {

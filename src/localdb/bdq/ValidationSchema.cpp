@@ -85,6 +85,8 @@ QList<DefaultProfileTest> buildDefaultTests() {
     return out;
 }
 
+constexpr const char* kLandOnly = "Natural Earth 10m admin-0 countries, land only";
+
 // Per collection: the earliest dates that make sense (the starting points of the names'
 // nomenclature: 1753 for plants, fungi, algae and lichens, 1758 for animals, 1801 for mosses)
 // and the highest elevation the group is found at.
@@ -114,6 +116,24 @@ const QList<DefaultProfileParameter> kDefaultParameters = {
     {5, "VALIDATION_COORDINATES_TERRESTRIALMARINE", "bdqval:assumptionOnUnknownBiome", "nonmarine"},
     {6, "VALIDATION_COORDINATES_TERRESTRIALMARINE", "bdqval:assumptionOnUnknownBiome", "nonmarine"},
     {7, "VALIDATION_COORDINATES_TERRESTRIALMARINE", "bdqval:assumptionOnUnknownBiome", "nonmarine"},
+    // For the same groups a point at sea beyond the buffer of the coast is a mistake, whichever
+    // country's waters it lies in, so their country tests compare with the land borders alone;
+    // algae keep the BDQ default, the countries with their waters.
+    {2, "VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT", "bdqval:sourceAuthority", kLandOnly},
+    {2, "AMENDMENT_COORDINATES_TRANSPOSED", "bdqval:sourceAuthority", kLandOnly},
+    {2, "AMENDMENT_COUNTRYCODE_FROM_COORDINATES", "bdqval:sourceAuthority", kLandOnly},
+    {3, "VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT", "bdqval:sourceAuthority", kLandOnly},
+    {3, "AMENDMENT_COORDINATES_TRANSPOSED", "bdqval:sourceAuthority", kLandOnly},
+    {3, "AMENDMENT_COUNTRYCODE_FROM_COORDINATES", "bdqval:sourceAuthority", kLandOnly},
+    {5, "VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT", "bdqval:sourceAuthority", kLandOnly},
+    {5, "AMENDMENT_COORDINATES_TRANSPOSED", "bdqval:sourceAuthority", kLandOnly},
+    {5, "AMENDMENT_COUNTRYCODE_FROM_COORDINATES", "bdqval:sourceAuthority", kLandOnly},
+    {6, "VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT", "bdqval:sourceAuthority", kLandOnly},
+    {6, "AMENDMENT_COORDINATES_TRANSPOSED", "bdqval:sourceAuthority", kLandOnly},
+    {6, "AMENDMENT_COUNTRYCODE_FROM_COORDINATES", "bdqval:sourceAuthority", kLandOnly},
+    {7, "VALIDATION_COORDINATES_COUNTRYCODE_CONSISTENT", "bdqval:sourceAuthority", kLandOnly},
+    {7, "AMENDMENT_COORDINATES_TRANSPOSED", "bdqval:sourceAuthority", kLandOnly},
+    {7, "AMENDMENT_COUNTRYCODE_FROM_COORDINATES", "bdqval:sourceAuthority", kLandOnly},
 };
 
 bool tableExists(sqlite3* db, const QString& name) {
