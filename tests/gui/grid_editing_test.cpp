@@ -141,7 +141,7 @@ TEST_F(GridEditing, AnEditDropsTheTintAndUndoAndRedoBringValueAndTintBackAndFort
         EXPECT_EQ(tint(plain), s.plainEdited ? edited : QColor());
         EXPECT_EQ(bad.data(Qt::ToolTipRole).toString().startsWith("Edited"), s.badEdited);
         // The finding's message stays in reach on the edited cell.
-        EXPECT_TRUE(bad.data(Qt::ToolTipRole).toString().contains("96.5 is not between"));
+        EXPECT_TRUE(bad.data(Qt::ToolTipRole).toString().contains("\"96.5\" is not between"));
         EXPECT_EQ(undo->isEnabled(), s.canUndo);
         EXPECT_EQ(redo->isEnabled(), s.canRedo);
         // The status bar counts the edited cells beside the findings.
