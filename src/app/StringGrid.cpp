@@ -129,6 +129,7 @@ bool StringGrid::nextFinding() {
         next = layout.nextFrom({at.row(), at.column()});
     else
         next = layout.next(-1);
+    next = skipEdited(next, [&](int f) { return layout.next(f); });
     return next >= 0 && goToFinding(next);
 }
 
@@ -145,7 +146,20 @@ bool StringGrid::previousFinding() {
         previous = layout.previous(layout.nextFrom({at.row(), at.column()}));
     else
         previous = layout.previous(-1);
+    previous = skipEdited(previous, [&](int f) { return layout.previous(f); });
     return previous >= 0 && goToFinding(previous);
+}
+
+int StringGrid::skipEdited(int finding, const std::function<int(int)>& step) const {
+    // A finding on a cell edited since the check judged a value the cell no longer holds: the
+    // walk passes over it, as the tint does, until Check again judges the new value.
+    const FindingsLayout& layout = findings_->layout();
+    for (std::size_t tries = 0; finding >= 0 && tries < layout.walk().size(); ++tries) {
+        const std::optional<GridCell> cell = layout.cellOf(finding);
+        if (cell && !findings_->edited(*cell)) return finding;
+        finding = step(finding);
+    }
+    return -1;
 }
 
 void StringGrid::applyWidths() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTableView>
+#include <functional>
 
 #include "core/InputTable.h"
 #include "gui/FindingsModel.h"
@@ -29,7 +30,8 @@ public:
     // Selects a finding's cell and scrolls to it; false when it has no cell in the table.
     bool goToFinding(int finding);
     // The next/previous finding in sheet order, from the one gone to last or else from the
-    // current cell (wrapping). False when there is none.
+    // current cell (wrapping), passing over findings on cells edited since the check. False when
+    // there is none.
     bool nextFinding();
     bool previousFinding();
     // The finding gone to last (-1 when none).
@@ -49,6 +51,8 @@ private:
     void applyWidths();
     void applyRowHeights();
     void fixRowNumberColumn();
+    // `finding`, or the first one `step` reaches from it whose cell was not edited; -1 if none.
+    int skipEdited(int finding, const std::function<int(int)>& step) const;
 
     InputTable& table_;
     FindingsModel* findings_ = nullptr;

@@ -181,6 +181,24 @@ TEST_F(GridFindings, F8WalksFindingsInSheetOrderTwoOnOneCellBeingTwoSteps) {
     grid()->setCurrentIndex(grid()->model()->index(2, 1));
     previous->trigger();
     EXPECT_EQ(current(), (GridCell{2, 0}));
+
+    // A cell edited since the check no longer holds what its findings judged: the walk passes
+    // over both of its findings, both ways, and finds them again once the value is back.
+    grid()->findings().writeCell({1, 2}, QStringLiteral("PreservedSpecimen"));
+    grid()->setCurrentIndex(grid()->model()->index(0, 0));
+    for (const GridCell cell : {GridCell{2, 0}, GridCell{2, 3}, GridCell{2, 0}}) {
+        next->trigger();
+        EXPECT_EQ(current(), cell);
+    }
+    grid()->setCurrentIndex(grid()->model()->index(2, 1));
+    for (const GridCell cell : {GridCell{2, 0}, GridCell{2, 3}}) {
+        previous->trigger();
+        EXPECT_EQ(current(), cell);
+    }
+    grid()->findings().writeCell({1, 2}, QStringLiteral("x"));
+    grid()->setCurrentIndex(grid()->model()->index(0, 0));
+    next->trigger();
+    EXPECT_EQ(current(), (GridCell{1, 2}));
 }
 
 TEST_F(GridFindings, DoubleClickingAnErrorRowSelectsItsCellInTheInputGrid) {
