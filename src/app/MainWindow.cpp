@@ -309,6 +309,7 @@ void Tfrmmain::showFindingCounts() {
     const FindingsLayout& layout = stgReadControlsFile->findings().layout();
     const QString text = findingsCountText(layout, stgReadControlsFile->findings().editedCount());
     sbFindings->setText(text);
+    sbFindings->setToolTip(text);
     sbFindings->setVisible(!text.isEmpty());
     const bool any = !layout.walk().empty();
     mnuNextFinding->setEnabled(any);

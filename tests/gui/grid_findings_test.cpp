@@ -94,6 +94,7 @@ TEST_F(GridFindings, AnImportOfTheSampleTintsAndExplainsTheCellsTheErrorGridsNam
     EXPECT_TRUE(findingsStatus().contains(QString::number(layout.fieldCount()) + " cells"))
         << findingsStatus().toStdString();
     EXPECT_TRUE(main->findChild<QLabel*>("sbFindings")->isVisible());
+    EXPECT_EQ(main->findChild<QLabel*>("sbFindings")->toolTip(), findingsStatus());
     saveScreen(*main, QStringLiteral("grid_findings.png"));
 
     // Hovering a marked cell shows its findings.
