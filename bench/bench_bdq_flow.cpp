@@ -16,8 +16,8 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "core/Environment.h"
 #include "core/InputTable.h"
+#include "core/Regional.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "localdb/Engine.h"
@@ -143,7 +143,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
-    const QChar decimal = env().regional.decimalSeparator();
+    // The engine reads numbers in text with the system's regional settings, as its options leave
+    // them.
+    const QChar decimal = Regional::system().decimalSeparator();
 
     std::vector<QStringList> sheet(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) sheet[size_t(r)] = rowValues(r, decimal);

@@ -14,8 +14,8 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "core/Environment.h"
 #include "core/InputTable.h"
+#include "core/Regional.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "localdb/Engine.h"
@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
         headers << (c == 0 ? QStringLiteral("Excel_row_ID")
                            : QString::fromLatin1(columns[size_t(c)].name));
     }
-    const QChar decimal = env().regional.decimalSeparator();
+    // The engine reads numbers in text with the system's regional settings, as its options leave
+    // them.
+    const QChar decimal = Regional::system().decimalSeparator();
     std::vector<QStringList> sheet{size_t(rows)};
     for (int r = 0; r < rows; ++r) {
         QStringList& line = sheet[size_t(r)];

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Environment.h"
 #include "gui/MainView.h"
 #include "gui/Workspace.h"
 
@@ -54,7 +55,10 @@ ArchiveChooser& archiveChooser();
 class Tfrmmain final : public QMainWindow, public MainView {
     Q_OBJECT
 public:
-    explicit Tfrmmain(std::unique_ptr<Workspace> workspace = std::make_unique<Workspace>(),
+    // `environment` (the platform's seams, built by main()) must outlive the window; the source
+    // dialog's choice of decimal mark changes its regional settings.
+    explicit Tfrmmain(Environment& environment,
+                      std::unique_ptr<Workspace> workspace = std::make_unique<Workspace>(),
                       QWidget* parent = nullptr);
     ~Tfrmmain() override;
     Q_DISABLE_COPY_MOVE(Tfrmmain)
@@ -64,6 +68,7 @@ public:
     void FormCreate();
 
     Workspace& workspace() override { return *workspace_; }
+    Environment& environment() override { return environment_; }
     InputTable& inputTable() { return workspace_->table; }
 
     // The execution flow's checks handed to each import; null for the built-in ones.
@@ -166,6 +171,7 @@ private:
     // The findings' counts, a panel of their own after the seven.
     QLabel* sbFindings = nullptr;
 
+    Environment& environment_;
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<TfrmDarwinCoreImport> importWindow_;
     std::vector<std::pair<QObject*, bool>> heldCommands_;

@@ -42,8 +42,10 @@ void Tfrmmain::mnuExportDarwinCoreArchiveClick() {
     LogonHistory history;
     const std::unique_ptr<Session> session = logOnSession(
         fields, TfrmDarwinCoreImport::logonDialog(),
-        [](const QString& database) { return createSession(database, engineOptions(env())); },
-        &history, [](const QString& text) { env().prompt->show(notice(text)); });
+        [this](const QString& database) {
+            return createSession(database, sessionOptions(environment_));
+        },
+        &history, [this](const QString& text) { environment_.prompt->show(notice(text)); });
     if (!session) return;
     ArchiveSummary summary;
     {
@@ -53,10 +55,11 @@ void Tfrmmain::mnuExportDarwinCoreArchiveClick() {
             ~Hide() { main->setPleaseWaitVisible(false); }
         } hide{this};
         summary = writeDarwinCoreArchive(*session, choice->collectionId, choice->file,
-                                         env().clock->now());
+                                         environment_.clock->now());
         session->disconnect();
     }
-    showInformation(QStringLiteral("Exported %1 stored specimens of %2 to %3")
+    showInformation(*environment_.prompt,
+                    QStringLiteral("Exported %1 stored specimens of %2 to %3")
                         .arg(summary.specimens)
                         .arg(summary.collectionName, QDir::toNativeSeparators(choice->file)));
 }

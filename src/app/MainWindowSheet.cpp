@@ -86,7 +86,7 @@ private:
 
 void Tfrmmain::readSheet(int sheetNumber) {
     SheetControls view(*this);
-    ReadExcelSheet(view, workspace_->fileName, sheetNumber);
+    ReadExcelSheet(view, workspace_->fileName, sheetNumber, environment_);
 }
 
 }  // namespace korvi

@@ -73,7 +73,7 @@ protected:
 
     qint64 storedSpecimens() {
         test::TestEnvironment environment;
-        EmbeddedSession session;
+        EmbeddedSession session(sessionOptions(environment.environment));
         session.logOn(QStringLiteral("anna"), kPassword, database);
         const Dataset rows = session.select(QStringLiteral(
             "select count(*) from KORVI_DARWIN_CORE_IMPORT.specimen where COLLECTION_ID = 5"));
@@ -422,7 +422,7 @@ namespace {
 std::vector<QStringList> sheetRows(const QString& file, int sheet, QStringList* names = nullptr) {
     test::TestEnvironment environment(Regional::fromLocale(QLocale::c()));
     test::ReadBackView view(true);
-    EXPECT_TRUE(ReadExcelSheet(view, file, sheet, &openWorkbook, env().regional).empty());
+    EXPECT_TRUE(ReadExcelSheet(view, file, sheet, &openWorkbook, environment.regional).empty());
     if (names) *names = view.names;
     std::vector<QStringList> rows;
     for (int r = 0; r < view.table_.rowCount(); ++r) {

@@ -29,7 +29,7 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, t.dir.path());
         // One committed specimen of the entomology collection.
         t.prompt.answers = {PromptButton::Yes};  // create the account
-        EmbeddedSession s;
+        EmbeddedSession s(SessionOptions{&t.prompt, {}});
         s.logOn(u"anna"_qs, u"pw"_qs, database);
         s.execute(
             u"begin pkg_import.ins_values(i_catalogNumber => '1234567890123456', i_institutionCode => 'NHMO', i_collectionCode => 'ENT', i_scientificName => 'Carabus nemoralis', i_scientificNameAuthorship => 'O.F.Müller, 1764', i_SCHEMA_NAME_ID => 5); end;"_qs);
@@ -56,7 +56,7 @@ private:
 }  // namespace
 
 TEST_F(ArchiveExport, TheFileMenuWritesTheArchiveWithTheKeptLogon) {
-    Tfrmmain w;
+    Tfrmmain w(t.environment);
     ASSERT_NE(parts(w).mnuExportDarwinCoreArchive, nullptr);
     EXPECT_EQ(parts(w).mnuExportDarwinCoreArchive->text(),
               QStringLiteral("Export Darwin Core Archive"));
@@ -87,7 +87,7 @@ TEST_F(ArchiveExport, TheFileMenuWritesTheArchiveWithTheKeptLogon) {
 }
 
 TEST_F(ArchiveExport, CancellingTheChoiceOrTheLogonWritesNothing) {
-    Tfrmmain w;
+    Tfrmmain w(t.environment);
     int logons = 0;
     TfrmDarwinCoreImport::logonDialog() = [&](LogonFields&) {
         ++logons;
@@ -108,7 +108,7 @@ TEST_F(ArchiveExport, CancellingTheChoiceOrTheLogonWritesNothing) {
 }
 
 TEST_F(ArchiveExport, AFileThatCannotBeWrittenIsReportedWithItsName) {
-    Tfrmmain w;
+    Tfrmmain w(t.environment);
     w.workspace().keptLogon = KeptLogon{u"anna"_qs, u"pw"_qs, database};
     const QString bad = t.path(u"no such folder/out.zip"_qs);
     archiveChooser() = [&](QWidget*) {

@@ -212,7 +212,7 @@ protected:
     }
 
     test::TestEnvironment environment;  // 26.05.2024 09:41:07, Norwegian settings
-    Tfrmmain window;
+    Tfrmmain window{environment.environment};
     QTemporaryDir app;
     QString program = app.filePath(QStringLiteral("KorviImport.exe"));
     QByteArray oldProgram;
@@ -270,7 +270,8 @@ TEST_F(AutoUpdateTest, BackupNameMakesEveryCharacterAFileNameCannotHoldAPoint) {
     test::TestEnvironment us(test::usRegional(), QDateTime(QDate(2024, 5, 26), QTime(21, 41, 7)));
     serve(newProgram);
     us.prompt.answers = {PromptButton::Yes};
-    EXPECT_EQ(AutoUpdate(window, settings()), UpdateResult::Replaced);
+    Tfrmmain usWindow(us.environment);
+    EXPECT_EQ(AutoUpdate(usWindow, settings()), UpdateResult::Replaced);
     EXPECT_EQ(folder(), (QStringList{"KorviImport.exe", "KorviImport_5.26.2024 9.41.07 PM.BAK"}));
 
     const struct {

@@ -57,7 +57,7 @@ struct LoadedMainWindow {
         main.Timer1Timer();
     }
     test::TestEnvironment environment;
-    Tfrmmain main;
+    Tfrmmain main{environment.environment};
 };
 
 // Starts `command` and, once the Create SQL window is up, runs `inWindow` on it and closes it.

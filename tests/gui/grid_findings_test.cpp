@@ -29,7 +29,7 @@
 #include "import/Session.h"
 #include "import/gui/DarwinCoreImport.h"
 #include "support/MainWindowParts.h"
-#include "support/TestEnvironment.h"
+#include "support/TestSession.h"
 
 namespace korvi {
 namespace {
@@ -63,10 +63,10 @@ protected:
             return true;
         };
         t.prompt.answers = {PromptButton::Yes};
-        createSession(database)->logOn(kUser, kPassword, database);
+        createSession(database, test::sessionOptions(t))->logOn(kUser, kPassword, database);
         t.prompt.shown.clear();
         t.prompt.answers.clear();
-        main = std::make_unique<Tfrmmain>();
+        main = std::make_unique<Tfrmmain>(t.environment);
         main->resize(1200, 700);
         main->show();
     }

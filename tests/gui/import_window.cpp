@@ -38,7 +38,7 @@
 #include "input/workbook/Workbook.h"
 #include "localdb/Flow.h"
 #include "support/MainWindowParts.h"
-#include "support/TestEnvironment.h"
+#include "support/TestSession.h"
 
 namespace korvi {
 namespace {
@@ -81,10 +81,10 @@ protected:
         };
         // The account exists before the imports (its creation asks once).
         t.prompt.answers = {PromptButton::Yes};
-        createSession(database)->logOn(kUser, kPassword, database);
+        createSession(database, test::sessionOptions(t))->logOn(kUser, kPassword, database);
         t.prompt.shown.clear();
         t.prompt.answers.clear();
-        main = std::make_unique<Tfrmmain>();
+        main = std::make_unique<Tfrmmain>(t.environment);
         main->enableLoadedCommands();
         parts(*main).stgReadControlsFile->setVisible(true);  // as after a load
         main->show();
@@ -181,7 +181,7 @@ protected:
 
     // A second session on the same file, for looking at what was stored.
     qint64 count(const QString& from) {
-        auto session = createSession(database);
+        auto session = createSession(database, test::sessionOptions(t));
         session->logOn(kUser, kPassword, database);
         const Dataset d = session->select(
             QStringLiteral("select count(*) from KORVI_DARWIN_CORE_IMPORT.") + from);
@@ -190,7 +190,7 @@ protected:
 
     // The progress steps the import recorded, in order.
     QStringList progressSteps() {
-        auto session = createSession(database);
+        auto session = createSession(database, test::sessionOptions(t));
         session->logOn(kUser, kPassword, database);
         const Dataset d = session->select(QStringLiteral(
             "select STEP_NAME from KORVI_IMPORT_PROGRESS.import_progress order by STEP_ID"));

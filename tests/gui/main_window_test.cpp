@@ -38,7 +38,7 @@ void activate(QWidget& w) {
 
 TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
     test::TestEnvironment environment;
-    Tfrmmain w;
+    Tfrmmain w(environment.environment);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Importer"));
     for (const char* name :
          {"btnDarwinCoreImportVascularPlant", "btnDarwinCoreImportEnto", "btnDarwinCoreImportAlgae",
@@ -80,7 +80,7 @@ TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
 
 TEST(MainWindow, ImportButtonsStandInOrderWithTheirCaptions) {
     test::TestEnvironment environment;
-    Tfrmmain w;
+    Tfrmmain w(environment.environment);
     auto* bar = w.findChild<QToolBar*>(QStringLiteral("ToolBar2"));
     ASSERT_NE(bar, nullptr);
     QStringList captions;
@@ -100,7 +100,7 @@ TEST(MainWindow, ImportButtonsStandInOrderWithTheirCaptions) {
 // captions and hints and the band controls are added to it.
 TEST(MainWindow, MenusBandsAndStatusBarStandAsDesigned) {
     test::TestEnvironment environment;
-    Tfrmmain w;
+    Tfrmmain w(environment.environment);
     w.resize(1602, 707);
     w.show();
     auto texts = [](const char* menuName, const QMainWindow& window) {
@@ -177,7 +177,7 @@ TEST(MainWindow, StatusRefreshWritesTheFivePanelsFromTheClock) {
     for (const Case& c : cases) {
         test::TestEnvironment environment(test::norwegianRegional(),
                                           QDateTime(c.date, QTime(9, 41, 7)));
-        Tfrmmain w;
+        Tfrmmain w(environment.environment);
         activate(w);
         EXPECT_EQ(w.statusPanel(0), QStringLiteral(" Application:- gui_main_window_test"));
         EXPECT_EQ(w.statusPanel(1), QStringLiteral("Version:- 2.1.3.10"));
@@ -193,7 +193,7 @@ TEST(MainWindow, StatusRefreshWritesTheFivePanelsFromTheClock) {
 TEST(MainWindow, TimeStaysUntilTheNextActivationOrTick) {
     test::TestEnvironment environment(test::usRegional(),
                                       QDateTime(QDate(2024, 5, 26), QTime(9, 41, 7)));
-    Tfrmmain w;
+    Tfrmmain w(environment.environment);
     activate(w);
     EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 9:41:07 AM"));
     environment.clock.at = environment.clock.at.addSecs(125);
@@ -214,7 +214,7 @@ TEST(MainWindow, TimeStaysUntilTheNextActivationOrTick) {
 TEST(MainWindow, ExitAnsweredNoKeepsEverything) {
     test::TestEnvironment environment;
     environment.prompt.answers = {PromptButton::No};
-    Tfrmmain w;
+    Tfrmmain w(environment.environment);
     w.inputTable().setCell(1, 1, u"kept");
     parts(w).stgReadControlsFile->show();
     bool quitRequested = false;
@@ -233,7 +233,7 @@ TEST(MainWindow, ExitAnsweredNoKeepsEverything) {
 
 TEST(MainWindow, HelpShowsItsNotice) {
     test::TestEnvironment environment;
-    Tfrmmain w;
+    Tfrmmain w(environment.environment);
     parts(w).mnuShowHelp->trigger();
     ASSERT_EQ(environment.prompt.shown.size(), 1);
     EXPECT_EQ(environment.prompt.shown.front().text,
@@ -244,7 +244,7 @@ TEST(MainWindow, HelpShowsItsNotice) {
 
 TEST(MainWindow, AboutBoxShowsTheVersionWithABlankOnEachSideAndClosesOnAClick) {
     test::TestEnvironment environment;
-    Tfrmmain w;
+    Tfrmmain w(environment.environment);
     TfrmAboutBox about(w, &w);
     w.setAboutBox(&about);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
@@ -280,7 +280,7 @@ TEST(MainWindow, AboutBoxShowsTheVersionWithABlankOnEachSideAndClosesOnAClick) {
 
 TEST(MainWindow, TextTypedInTheSheetNameBoxNeverBecomesASheet) {
     test::TestEnvironment environment;
-    Tfrmmain w;
+    Tfrmmain w(environment.environment);
     parts(w).cmbExcelSheetName->lineEdit()->setText(QStringLiteral("Sheet9"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(parts(w).cmbExcelSheetName->lineEdit(), &enter);
@@ -289,7 +289,7 @@ TEST(MainWindow, TextTypedInTheSheetNameBoxNeverBecomesASheet) {
 
 TEST(MainWindow, LoadedCommandsEnableTheImportAndSqlCommands) {
     test::TestEnvironment environment;
-    Tfrmmain w;
+    Tfrmmain w(environment.environment);
     w.enableLoadedCommands();
     EXPECT_TRUE(parts(w).btnCreateSQL->isEnabled());
     EXPECT_TRUE(parts(w).mnuCreateSQL->isEnabled());
@@ -302,7 +302,7 @@ TEST(MainWindow, LoadedCommandsEnableTheImportAndSqlCommands) {
 
 TEST(MainWindow, PleaseWaitShowsAndHides) {
     test::TestEnvironment environment;
-    Tfrmmain w;
+    Tfrmmain w(environment.environment);
     w.resize(1200, 700);
     w.show();
     w.setPleaseWaitVisible(true);

@@ -70,7 +70,7 @@ protected:
     }
 
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w{e.environment};
     QString book;
 
 private:

@@ -102,7 +102,7 @@ private:
 
 TEST_F(SourceDialog, StartsAsDesigned) {
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     TSyntax_Converter d(w, &w);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Importer"));
     EXPECT_EQ(d.size(), QSize(534, 313));
@@ -147,7 +147,7 @@ TEST_F(SourceDialog, StartsAsDesigned) {
 
 TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     parts(w).edtExcelSheetCount->setText(QStringLiteral("3"));
     const QString path = e.path(QStringLiteral("records.csv"));
     writeFile(
@@ -179,7 +179,7 @@ TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
 
 TEST_F(SourceDialog, EachRadioButtonChoosesItsSeparator) {
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     TSyntax_Converter d(w, &w);
     const std::pair<QRadioButton*, QChar> cases[] = {
         {d.findChild<QRadioButton*>("RadioButton2"), u';'},
@@ -203,7 +203,7 @@ TEST_F(SourceDialog, EachRadioButtonChoosesItsSeparator) {
 
 TEST_F(SourceDialog, ACustomSymbolIsUsedAndAnEmptyOneLoadsNothing) {
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     const QString path = e.path(QStringLiteral("hash.txt"));
     writeFile(path, "a#b\n1#2\n");
     int step = 0;
@@ -225,7 +225,7 @@ TEST_F(SourceDialog, ACustomSymbolIsUsedAndAnEmptyOneLoadsNothing) {
 
 TEST_F(SourceDialog, CancellingTheChooserLeavesTheOpenButtonsOff) {
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     open(w, QString(), [&](TSyntax_Converter& d) {
         EXPECT_FALSE(d.findChild<QPushButton*>("bbtnOpenOtherFiles")->isEnabled());
         EXPECT_FALSE(d.FileSelected());
@@ -252,7 +252,7 @@ TEST_F(SourceDialog, CancellingTheChooserLeavesTheOpenButtonsOff) {
 
 TEST_F(SourceDialog, AFileThatCannotBeOpenedClosesTheDialogAndChangesNothing) {
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     open(w, e.path(QStringLiteral("gone.csv")),
          [](TSyntax_Converter& d) { d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click(); });
     ASSERT_EQ(e.prompt.shown.size(), 1);
@@ -265,7 +265,7 @@ TEST_F(SourceDialog, AFileThatCannotBeOpenedClosesTheDialogAndChangesNothing) {
 
 TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedUnderUtf8AndTheDialogStaysOpen) {
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     const QString path = e.path(QStringLiteral("latin1.csv"));
     writeFile(path, "sted;land\nTroms\xF8;Norge\n");
     bool waitHidden = false;
@@ -288,7 +288,7 @@ TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedUnderUtf8AndTheDialogStaysOpen) 
 
 TEST_F(SourceDialog, TheEncodingChoiceReadsWindows1252AndPanel6SaysWhatWasChosen) {
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     const QString path = e.path(QStringLiteral("ansi.csv"));
     writeFile(path, "sted;land\nTroms\xF8;Norge\n");
     QStringList offered;
@@ -318,7 +318,7 @@ TEST_F(SourceDialog, TheEncodingChoiceReadsWindows1252AndPanel6SaysWhatWasChosen
 
 TEST_F(SourceDialog, TheCheckBoxMirrorsTheMainWindows) {
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     parts(w).chkbHideEmptyColumns->setChecked(false);
     bool takenFromMain = true;
     open(w, QString(), [&](TSyntax_Converter& d) {
@@ -338,7 +338,7 @@ TEST_F(SourceDialog, TheCheckBoxMirrorsTheMainWindows) {
 
 TEST_F(SourceDialog, LoadsTheFirstSheetOfAWorkbookFromTheMenu) {
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     const QString book = QStringLiteral(KORVI_FIXTURES "/workbooks/libreoffice_types.xlsx");
     open(w, book + QStringLiteral("  "),
          [](TSyntax_Converter& d) { d.findChild<QPushButton*>("bbtnOpenXLSFiles")->click(); });
@@ -375,7 +375,7 @@ TEST_F(SourceDialog, LoadsTheFirstSheetOfAWorkbookFromTheMenu) {
 
 TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
     test::TestEnvironment e;
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     const QString book = QStringLiteral(KORVI_FIXTURES "/workbooks/damaged_truncated.xlsx");
     bool waitHidden = false;
     open(
@@ -397,7 +397,7 @@ TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
 TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
     test::TestEnvironment e;  // decimal comma
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, e.dir.path());
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     {
         TSyntax_Converter d(w, &w);
         EXPECT_EQ(d.findChild<QRadioButton*>("rbtNumbersRegional")->text(),
@@ -413,10 +413,10 @@ TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
         EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Regional);
 
         d.findChild<QRadioButton*>("rbtNumbersPoint")->click();
-        EXPECT_EQ(env().regional.decimalMark(), DecimalMark::Point);
-        EXPECT_EQ(env().regional.toFloat(u"1.440694"), 1.440694);
-        EXPECT_EQ(env().regional.toFloat(u"1,5"), std::nullopt);
-        EXPECT_EQ(env().regional.shortDateFormat(), QStringLiteral("dd.MM.yyyy"));
+        EXPECT_EQ(e.environment.regional.decimalMark(), DecimalMark::Point);
+        EXPECT_EQ(e.environment.regional.toFloat(u"1.440694"), 1.440694);
+        EXPECT_EQ(e.environment.regional.toFloat(u"1,5"), std::nullopt);
+        EXPECT_EQ(e.environment.regional.shortDateFormat(), QStringLiteral("dd.MM.yyyy"));
         EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Point);
     }
     {
@@ -424,7 +424,7 @@ TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
         EXPECT_TRUE(again.findChild<QRadioButton*>("rbtNumbersPoint")->isChecked())
             << "the next dialog shows the choice";
         again.findChild<QRadioButton*>("rbtNumbersRegional")->click();
-        EXPECT_EQ(env().regional.decimalSeparator(), QChar(u','));
+        EXPECT_EQ(e.environment.regional.decimalSeparator(), QChar(u','));
         EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Regional);
     }
 }

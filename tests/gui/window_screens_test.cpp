@@ -37,7 +37,7 @@ TEST(WindowScreens, MainWindowWithAWorkbookTheSourceDialogAndTheAboutBox) {
     ASSERT_TRUE(
         QFile::copy(QStringLiteral(KORVI_FIXTURES "/workbooks/libreoffice_types.xlsx"), book));
     const SourceFileChooser saved = sourceFileChooser();
-    Tfrmmain w;
+    Tfrmmain w(e.environment);
     w.resize(1602, 707);
     w.show();
     save(w, "main_window_empty.png");

@@ -55,9 +55,10 @@ TfrmDarwinCoreImport::TfrmDarwinCoreImport(MainView& main, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmDarwinCoreImport>()), main_(main) {
     ui->setupUi(this);
 
-    dsoDarwinCore = new ResultModel(darwinCoreColumns(), this);
-    dsoPartialErrorViewSecond = new ResultModel(partialErrorColumns(), this);
-    dsoCompleteError = new ResultModel(completeErrorColumns(), this);
+    const Regional& regional = main_.environment().regional;
+    dsoDarwinCore = new ResultModel(darwinCoreColumns(), regional, this);
+    dsoPartialErrorViewSecond = new ResultModel(partialErrorColumns(), regional, this);
+    dsoCompleteError = new ResultModel(completeErrorColumns(), regional, this);
     const std::pair<QTableView*, ResultModel*> grids[] = {
         {ui->gdDarwinCore, dsoDarwinCore},
         {ui->gdPartialError, dsoPartialErrorViewSecond},
@@ -84,17 +85,17 @@ TfrmDarwinCoreImport::TfrmDarwinCoreImport(MainView& main, QWidget* parent)
         if (partialFindings_ >= 0 && at.isValid()) main_.goToFinding(partialFindings_ + at.row());
     });
     connect(ui->btnCommit, &QPushButton::clicked, this,
-            [this] { runHandler([this] { btnCommitClick(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { btnCommitClick(); }); });
     connect(ui->btnRollback, &QPushButton::clicked, this,
-            [this] { runHandler([this] { btnRollbackClick(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { btnRollbackClick(); }); });
     connect(ui->chkbKeepLogin, &QCheckBox::toggled, this,
-            [this] { runHandler([this] { chkbKeepLoginClick(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { chkbKeepLoginClick(); }); });
     connect(ui->Button1, &QPushButton::clicked, this,
-            [this] { runHandler([this] { Button1Click(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this,
-            [this] { runHandler([this] { Button2Click(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { Button2Click(); }); });
     connect(ui->Button3, &QPushButton::clicked, this,
-            [this] { runHandler([this] { Button3Click(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { Button3Click(); }); });
 }
 
 TfrmDarwinCoreImport::~TfrmDarwinCoreImport() {
@@ -133,7 +134,8 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
     if (workspace.keptLogon.exists()) {
         const KeptLogon& kept = workspace.keptLogon;
         const PromptButton answer =
-            showCustom(QStringLiteral("Would you like to use ") + kept.LogonUsername +
+            showCustom(*main_.environment().prompt,
+                       QStringLiteral("Would you like to use ") + kept.LogonUsername +
                            QLatin1Char('@') + kept.LogonDatabase + QStringLiteral(" login?"),
                        {PromptButton::Yes, PromptButton::No});
         if (answer == PromptButton::Yes) {
@@ -149,10 +151,11 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
                        OracleSession1.LogonDatabase};
     LogonHistory history;
     const auto factory = [this](const QString& database) {
-        return createSession(database, engineOptions(env(), flowChecks));
+        return createSession(database, sessionOptions(main_.environment(), flowChecks));
     };
-    workspace.session = logOnSession(fields, logonDialog(), factory, &history,
-                                     [](const QString& text) { env().prompt->show(notice(text)); });
+    workspace.session = logOnSession(
+        fields, logonDialog(), factory, &history,
+        [this](const QString& text) { main_.environment().prompt->show(notice(text)); });
     OracleSession1.LogonUsername = fields.user;
     OracleSession1.LogonPassword = fields.password;
     OracleSession1.LogonDatabase = fields.database;
@@ -175,7 +178,7 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
         ~RestoreWaitText() { main.resetPleaseWaitText(); }
     } restore{main_};
     if (!runImport(session(), schemaName_, i_str_schema_name_main_id, workspace.table, hooks))
-        env().prompt->show(notice(executionFlowFailedMessage()));
+        main_.environment().prompt->show(notice(executionFlowFailedMessage()));
     openViewsAndShow();
 }
 
@@ -189,11 +192,11 @@ void TfrmDarwinCoreImport::showStagingProgress(int sent, int total) {
 
 void TfrmDarwinCoreImport::CheckInputFile() {
     try {
-        const Environment& e = env();
+        const Environment& e = main_.environment();
         const Dataset metadata = session().select(dstMetaData);
-        decideInputCheck(checkInputFile(metadataRows(metadata, e.regional), main_.workspace().table,
-                                        e.regional, *e.clock),
-                         *e.prompt, *e.shell);
+        decideInputCheck(
+            checkInputFile(metadataRows(metadata, e.regional), main_.workspace().table, e),
+            *e.prompt, *e.shell);
     } catch (const InputCheckStop&) {
         main_.setPleaseWaitVisible(false);
         throw;
@@ -235,7 +238,7 @@ void TfrmDarwinCoreImport::openViewsAndShow() {
     } catch (const std::bad_alloc&) {
         main_.setPleaseWaitVisible(false);
         recordProgress(session(), step::kEnd);
-        showMessage(resultViewsTooLargeMessage());
+        showMessage(*main_.environment().prompt, resultViewsTooLargeMessage());
     }
     exec();
 }
@@ -271,7 +274,7 @@ void TfrmDarwinCoreImport::btnRollbackClick() {
 
 void TfrmDarwinCoreImport::ExportToExcel(const QString& FileName, QTableView* GridName) {
     try {
-        const Environment& e = env();
+        const Environment& e = main_.environment();
         const QString name = exportFileName(FileName, e.clock->now(), e.regional);
         auto* model = static_cast<ResultModel*>(GridName->model());
         exportToXls(name, FileName, model->layout(), model->dataset());
@@ -279,11 +282,13 @@ void TfrmDarwinCoreImport::ExportToExcel(const QString& FileName, QTableView* Gr
                            QLatin1Char('"') + name + QLatin1Char('"')))
             throw Error(QStringLiteral("The spreadsheet program could not be started for ") + name);
     } catch (const Error& e) {
-        showMessage(QStringLiteral("These is error in export so please try again. Error = ") +
-                    e.text());
+        showMessage(
+            *main_.environment().prompt,
+            QStringLiteral("These is error in export so please try again. Error = ") + e.text());
     } catch (const std::exception& e) {
-        showMessage(QStringLiteral("These is error in export so please try again. Error = ") +
-                    QString::fromLocal8Bit(e.what()));
+        showMessage(*main_.environment().prompt,
+                    QStringLiteral("These is error in export so please try again. Error = ") +
+                        QString::fromLocal8Bit(e.what()));
     }
 }
 

@@ -60,8 +60,8 @@ TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
     for (const TextEncoding e : {TextEncoding::Automatic, TextEncoding::Utf8, TextEncoding::Utf16,
                                  TextEncoding::Windows1252})
         ui->cmbEncoding->addItem(encodingName(e), int(e));
-    (env().regional.decimalMark() == DecimalMark::Point ? ui->rbtNumbersPoint
-                                                        : ui->rbtNumbersRegional)
+    (main_.environment().regional.decimalMark() == DecimalMark::Point ? ui->rbtNumbersPoint
+                                                                      : ui->rbtNumbersRegional)
         ->setChecked(true);
     for (QPushButton* b : {ui->bbtnOpenXLSFiles, ui->bbtnOpenOtherFiles}) {
         b->setEnabled(false);
@@ -96,7 +96,9 @@ TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
     opdOpenFile->selectNameFilter(filters.first());
 
     auto guarded = [this](void (TSyntax_Converter::*handler)()) {
-        return [this, handler] { runHandler([this, handler] { (this->*handler)(); }); };
+        return [this, handler] {
+            runHandler(*main_.environment().prompt, [this, handler] { (this->*handler)(); });
+        };
     };
     connect(ui->bbtnBrowse, &QPushButton::clicked, this,
             guarded(&TSyntax_Converter::bbtnBrowseClick));
@@ -127,13 +129,15 @@ void TSyntax_Converter::showEvent(QShowEvent* event) {
     // on the screen. Returning from the dialog's own chooser or message boxes is no activation.
     if (!activated_) {
         activated_ = true;
-        QTimer::singleShot(0, this, [this] { runHandler([this] { FormActivate(); }); });
+        QTimer::singleShot(0, this, [this] {
+            runHandler(*main_.environment().prompt, [this] { FormActivate(); });
+        });
     }
 }
 
 bool TSyntax_Converter::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->chkbHideEmptyColumns && event->type() == QEvent::KeyRelease)
-        runHandler([this] { chkbHideEmptyColumnsKeyUp(); });
+        runHandler(*main_.environment().prompt, [this] { chkbHideEmptyColumnsKeyUp(); });
     return QDialog::eventFilter(watched, event);
 }
 
@@ -186,6 +190,7 @@ void TSyntax_Converter::setPleaseWaitVisible(bool visible) {
 void TSyntax_Converter::bbtnOpenOtherFilesClick() {
     if (!fileSelected_) {
         showInformation(
+            *main_.environment().prompt,
             QStringLiteral("First File is not selected. You have to select first file to proceed."),
             {PromptButton::Ok});
         ui->bbtnBrowse->setFocus();
@@ -194,6 +199,7 @@ void TSyntax_Converter::bbtnOpenOtherFilesClick() {
     const std::optional<QChar> separator = chosenSeparator();
     if (!separator) {
         showInformation(
+            *main_.environment().prompt,
             QStringLiteral("Type the separator symbol in the box beside the last option first."),
             {PromptButton::Ok});
         ui->edtSymbolInput->setFocus();
@@ -208,6 +214,8 @@ void TSyntax_Converter::bbtnOpenOtherFilesClick() {
             main_.showLoaded(false);
             // Panel 6 says what the text was read as (Automatic's choice most of all).
             main_.setStatusPanel(6, decodedNote(decoded));
+        } else {
+            main_.environment().prompt->show(fileNotOpenedBox());
         }
         // Also when the file could not be opened: the dialog closes.
         accept();
@@ -235,7 +243,7 @@ void TSyntax_Converter::bbtnOpenXLSFilesClick() {
 }
 
 void TSyntax_Converter::bbtnExitClick() {
-    if (showInformation(QStringLiteral("You Want to Exit..?"),
+    if (showInformation(*main_.environment().prompt, QStringLiteral("You Want to Exit..?"),
                         {PromptButton::Yes, PromptButton::No}) == PromptButton::Yes)
         reject();
 }
@@ -250,7 +258,8 @@ void TSyntax_Converter::chkbHideEmptyColumnsKeyUp() {
 void TSyntax_Converter::numbersInTextClick() {
     const DecimalMark mark =
         ui->rbtNumbersPoint->isChecked() ? DecimalMark::Point : DecimalMark::Regional;
-    env().regional = env().regional.withDecimalMark(mark);
+    Regional& regional = main_.environment().regional;
+    regional = regional.withDecimalMark(mark);
     saveDecimalMark(*userSettings(), mark);
 }
 
