@@ -84,10 +84,12 @@ const char* const kWeekdays[7] = {"Day :- Sunday",    "Day :- Monday",   "Day :-
 
 }  // namespace
 
-Tfrmmain::Tfrmmain(Environment& environment, std::unique_ptr<Workspace> workspace, QWidget* parent)
+Tfrmmain::Tfrmmain(Environment& environment, const WindowOptions& windowOptions,
+                   std::unique_ptr<Workspace> workspace, QWidget* parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::Tfrmmain>()),
       environment_(environment),
+      windowOptions_(windowOptions),
       workspace_(std::move(workspace)) {
     ui->setupUi(this);
 

@@ -11,6 +11,7 @@
 
 #include "core/Environment.h"
 #include "gui/MainView.h"
+#include "gui/WindowOptions.h"
 #include "gui/Workspace.h"
 
 class QAction;
@@ -38,16 +39,6 @@ class StringGrid;
 class TfrmAboutBox;
 class TfrmDarwinCoreImport;
 
-// What "Export Darwin Core Archive" writes: a collection's stored specimens, to a file.
-struct ArchiveChoice {
-    int collectionId;
-    QString file;
-};
-// Asks for the collection and the archive file; no value when the user cancels. The desktop build
-// asks with a list and a save dialog; tests replace it.
-using ArchiveChooser = std::function<std::optional<ArchiveChoice>(QWidget* parent)>;
-ArchiveChooser& archiveChooser();
-
 // The main window: menus, tool bars with the sheet controls, the input table, the seven-panel
 // status bar and the "Please wait..." panel. It lives as long as the program and owns the
 // workspace; every other window is opened from it, modally, and is handed the workspace and the
@@ -55,11 +46,12 @@ ArchiveChooser& archiveChooser();
 class Tfrmmain final : public QMainWindow, public MainView {
     Q_OBJECT
 public:
-    // `environment` (the platform's seams, built by main()) must outlive the window; the source
-    // dialog's choice of decimal mark changes its regional settings.
-    explicit Tfrmmain(Environment& environment,
-                      std::unique_ptr<Workspace> workspace = std::make_unique<Workspace>(),
-                      QWidget* parent = nullptr);
+    // `environment` (the platform's seams) and `windowOptions` (the dialogs that ask the user),
+    // both built by main(), must outlive the window; the source dialog's choice of decimal mark
+    // changes the environment's regional settings.
+    Tfrmmain(Environment& environment, const WindowOptions& windowOptions,
+             std::unique_ptr<Workspace> workspace = std::make_unique<Workspace>(),
+             QWidget* parent = nullptr);
     ~Tfrmmain() override;
     Q_DISABLE_COPY_MOVE(Tfrmmain)
 
@@ -69,6 +61,7 @@ public:
 
     Workspace& workspace() override { return *workspace_; }
     Environment& environment() override { return environment_; }
+    const WindowOptions& windowOptions() const override { return windowOptions_; }
     InputTable& inputTable() { return workspace_->table; }
 
     // The execution flow's checks handed to each import; null for the built-in ones.
@@ -172,6 +165,7 @@ private:
     QLabel* sbFindings = nullptr;
 
     Environment& environment_;
+    const WindowOptions& windowOptions_;
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<TfrmDarwinCoreImport> importWindow_;
     std::vector<std::pair<QObject*, bool>> heldCommands_;

@@ -1,47 +1,24 @@
 // The main window's export of the stored specimens as a Darwin Core Archive.
 #include <QDir>
-#include <QFileDialog>
-#include <QInputDialog>
 
 #include "app/MainWindow.h"
-#include "core/Collections.h"
 #include "core/Environment.h"
 #include "import/DarwinCoreArchive.h"
 #include "import/EmbeddedSession.h"
 #include "import/Logon.h"
 #include "import/Session.h"
-#include "import/gui/DarwinCoreImport.h"
 
 namespace korvi {
 
-ArchiveChooser& archiveChooser() {
-    static ArchiveChooser chooser = [](QWidget* parent) -> std::optional<ArchiveChoice> {
-        QStringList names;
-        for (const Collection& c : kCollections)
-            names << QString::fromLatin1(c.caption).remove(u'&');
-        bool ok = false;
-        const QString name =
-            QInputDialog::getItem(parent, QStringLiteral("Export Darwin Core Archive"),
-                                  QStringLiteral("Collection:"), names, 0, false, &ok);
-        if (!ok) return std::nullopt;
-        const QString file = QFileDialog::getSaveFileName(
-            parent, QStringLiteral("Export Darwin Core Archive"), QStringLiteral("dwca.zip"),
-            QStringLiteral("Darwin Core Archive (*.zip)"));
-        if (file.isEmpty()) return std::nullopt;
-        return ArchiveChoice{kCollections[names.indexOf(name)].id, file};
-    };
-    return chooser;
-}
-
 void Tfrmmain::mnuExportDarwinCoreArchiveClick() {
-    const std::optional<ArchiveChoice> choice = archiveChooser()(this);
+    const std::optional<ArchiveChoice> choice = windowOptions_.archiveChooser(this);
     if (!choice) return;
     // The kept logon, else the logon dialog; the stored specimens are read, nothing is changed.
     LogonFields fields{workspace_->keptLogon.LogonUsername, workspace_->keptLogon.LogonPassword,
                        workspace_->keptLogon.LogonDatabase};
     LogonHistory history;
     const std::unique_ptr<Session> session = logOnSession(
-        fields, TfrmDarwinCoreImport::logonDialog(),
+        fields, windowOptions_.logonDialog,
         [this](const QString& database) {
             return createSession(database, sessionOptions(environment_));
         },

@@ -52,7 +52,8 @@ int main(int argc, char* argv[]) {
         &prompt, &shell, &korvi::systemClock(),
         // Numbers in text cells as the source dialog last chose them.
         korvi::Regional::system().withDecimalMark(korvi::savedDecimalMark(*korvi::userSettings()))};
-    korvi::Tfrmmain main(environment, std::make_unique<korvi::Workspace>());
+    const korvi::WindowOptions windowOptions;  // the real dialogs
+    korvi::Tfrmmain main(environment, windowOptions, std::make_unique<korvi::Workspace>());
     main.FormCreate();
     korvi::TfrmAboutBox about(main, &main);
     main.setAboutBox(&about);

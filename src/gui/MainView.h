@@ -8,6 +8,7 @@
 namespace korvi {
 
 struct Environment;
+struct WindowOptions;
 struct Workspace;
 
 // What a window opened from the main window may do to it: the workspace, the environment (the
@@ -19,6 +20,8 @@ public:
     // The program's environment, as main() built it; the windows show their boxes, start programs
     // and read the clock and the regional settings through it.
     virtual Environment& environment() = 0;
+    // The dialogs the windows ask the user with, as main() built them.
+    virtual const WindowOptions& windowOptions() const = 0;
 
     // Shows or hides "Please wait..." and lets pending messages run so that it paints.
     virtual void setPleaseWaitVisible(bool visible) = 0;

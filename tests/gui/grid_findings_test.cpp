@@ -30,12 +30,13 @@
 #include "import/gui/DarwinCoreImport.h"
 #include "support/MainWindowParts.h"
 #include "support/TestSession.h"
+#include "support/TestWindows.h"
 
 namespace korvi {
 namespace {
 
 using test::parts;
-using test::TestEnvironment;
+using test::WindowTestEnvironment;
 
 const QString kUser = QStringLiteral("anna");
 const QString kPassword = QStringLiteral("s3cret-pass");
@@ -57,8 +58,7 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            t.path(QStringLiteral("settings")));
         database = QStringLiteral("local:") + t.path(QStringLiteral("import.db"));
-        savedDialog = TfrmDarwinCoreImport::logonDialog();
-        TfrmDarwinCoreImport::logonDialog() = [this](LogonFields& fields) {
+        t.windows.logonDialog = [this](LogonFields& fields) {
             fields = {kUser, kPassword, database};
             return true;
         };
@@ -66,14 +66,11 @@ protected:
         createSession(database, test::sessionOptions(t))->logOn(kUser, kPassword, database);
         t.prompt.shown.clear();
         t.prompt.answers.clear();
-        main = std::make_unique<Tfrmmain>(t.environment);
+        main = std::make_unique<Tfrmmain>(t.environment, t.windows);
         main->resize(1200, 700);
         main->show();
     }
-    void TearDown() override {
-        main.reset();
-        TfrmDarwinCoreImport::logonDialog() = savedDialog;
-    }
+    void TearDown() override { main.reset(); }
 
     void loadSample() {
         main->workspace().fileName = kSample;
@@ -180,10 +177,9 @@ protected:
         w.grab().save(QDir(dir).filePath(name));
     }
 
-    TestEnvironment t;
+    WindowTestEnvironment t;
     QString database;
     std::unique_ptr<Tfrmmain> main;
-    std::function<bool(LogonFields&)> savedDialog;
     std::vector<ErrorRow> partial, complete;
 };
 

@@ -39,12 +39,13 @@
 #include "localdb/Flow.h"
 #include "support/MainWindowParts.h"
 #include "support/TestSession.h"
+#include "support/TestWindows.h"
 
 namespace korvi {
 namespace {
 
 using test::parts;
-using test::TestEnvironment;
+using test::WindowTestEnvironment;
 
 const QString kUser = QStringLiteral("anna");
 const QString kPassword = QStringLiteral("s3cret-pass");
@@ -71,8 +72,7 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            t.path(QStringLiteral("settings")));
         database = QStringLiteral("local:") + t.path(QStringLiteral("import.db"));
-        savedDialog = TfrmDarwinCoreImport::logonDialog();
-        TfrmDarwinCoreImport::logonDialog() = [this](LogonFields& fields) {
+        t.windows.logonDialog = [this](LogonFields& fields) {
             dialogShown.push_back(fields);
             if (dialogAnswers.empty()) return false;
             fields = dialogAnswers.front();
@@ -84,15 +84,12 @@ protected:
         createSession(database, test::sessionOptions(t))->logOn(kUser, kPassword, database);
         t.prompt.shown.clear();
         t.prompt.answers.clear();
-        main = std::make_unique<Tfrmmain>(t.environment);
+        main = std::make_unique<Tfrmmain>(t.environment, t.windows);
         main->enableLoadedCommands();
         parts(*main).stgReadControlsFile->setVisible(true);  // as after a load
         main->show();
     }
-    void TearDown() override {
-        main.reset();
-        TfrmDarwinCoreImport::logonDialog() = savedDialog;
-    }
+    void TearDown() override { main.reset(); }
 
     void answerLogon() { dialogAnswers.push_back({kUser, kPassword, database}); }
 
@@ -211,12 +208,11 @@ protected:
         return out;
     }
 
-    TestEnvironment t;
+    WindowTestEnvironment t;
     QString database;
     std::unique_ptr<Tfrmmain> main;
     std::deque<LogonFields> dialogAnswers;
     std::vector<LogonFields> dialogShown;
-    std::function<bool(LogonFields&)> savedDialog;
 };
 
 TEST_F(ImportWindow, ACleanSheetIsValidatedCommittedAndSeenByTheNextImport) {
@@ -505,8 +501,7 @@ TEST_F(ImportWindow, TheTransposedLatitudeOfABelemRowIsSuggestedInThePartialErro
 TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
     setCleanSheet(1500);
     answerLogon();
-    const int savedInterval = TfrmDarwinCoreImport::stagingProgressIntervalMs();
-    TfrmDarwinCoreImport::stagingProgressIntervalMs() = 0;  // every block
+    t.windows.stagingProgressIntervalMs = 0;  // every block
     QStringList texts;
     QTimer watch;
     watch.setInterval(0);
@@ -522,7 +517,6 @@ TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
     watch.start();
     const Shown seen = runImport(parts(*main).btnDarwinCoreImportEnto);
     watch.stop();
-    TfrmDarwinCoreImport::stagingProgressIntervalMs() = savedInterval;
     ASSERT_TRUE(seen.shown);
     // The plain panel first, then a growing count of rows sent, ending with all of them.
     ASSERT_GE(texts.size(), 4) << texts.join(QLatin1Char('|')).toStdString();

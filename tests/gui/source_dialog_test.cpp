@@ -24,7 +24,7 @@
 #include "import/UserSettings.h"
 #include "input/gui/SyntaxConverter.h"
 #include "support/MainWindowParts.h"
-#include "support/TestEnvironment.h"
+#include "support/TestWindows.h"
 
 using namespace korvi;
 using test::parts;
@@ -66,12 +66,9 @@ bool loadedCommandsEnabled(Tfrmmain& w) {
 // dialog that the script left open.
 class SourceDialog : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = sourceFileChooser(); }
-    void TearDown() override { sourceFileChooser() = saved_; }
-
-    void open(Tfrmmain& w, const QString& file, std::function<void(TSyntax_Converter&)> then,
-              bool expectOpenAfter = false) {
-        sourceFileChooser() = [this, file, then](TSyntax_Converter& d) {
+    void open(test::WindowTestEnvironment& e, Tfrmmain& w, const QString& file,
+              std::function<void(TSyntax_Converter&)> then, bool expectOpenAfter = false) {
+        e.windows.sourceFileChooser = [this, file, then](TSyntax_Converter& d) {
             ++chooserRuns;
             QTimer::singleShot(0, &d, [&d, then] { then(d); });
             return file;
@@ -93,16 +90,13 @@ protected:
     }
 
     int chooserRuns = 0;
-
-private:
-    SourceFileChooser saved_;
 };
 
 }  // namespace
 
 TEST_F(SourceDialog, StartsAsDesigned) {
-    test::TestEnvironment e;
-    Tfrmmain w(e.environment);
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     TSyntax_Converter d(w, &w);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Importer"));
     EXPECT_EQ(d.size(), QSize(534, 313));
@@ -146,15 +140,15 @@ TEST_F(SourceDialog, StartsAsDesigned) {
 }
 
 TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
-    test::TestEnvironment e;
-    Tfrmmain w(e.environment);
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     parts(w).edtExcelSheetCount->setText(QStringLiteral("3"));
     const QString path = e.path(QStringLiteral("records.csv"));
     writeFile(
         path,
         "catalogNumber, scientificName ,eventDate\nO-1,Picea abies,2024-05-26\n\nO-2,Pinus,\n");
     QString boxText;
-    open(w, QStringLiteral("  ") + path + QStringLiteral(" "), [&](TSyntax_Converter& d) {
+    open(e, w, QStringLiteral("  ") + path + QStringLiteral(" "), [&](TSyntax_Converter& d) {
         boxText = d.findChild<QLineEdit*>("edtSourceFile")->text();
         EXPECT_TRUE(d.findChild<QPushButton*>("bbtnOpenOtherFiles")->isEnabled());
         EXPECT_TRUE(d.findChild<QPushButton*>("bbtnOpenXLSFiles")->isEnabled());
@@ -178,8 +172,8 @@ TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
 }
 
 TEST_F(SourceDialog, EachRadioButtonChoosesItsSeparator) {
-    test::TestEnvironment e;
-    Tfrmmain w(e.environment);
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     TSyntax_Converter d(w, &w);
     const std::pair<QRadioButton*, QChar> cases[] = {
         {d.findChild<QRadioButton*>("RadioButton2"), u';'},
@@ -202,12 +196,12 @@ TEST_F(SourceDialog, EachRadioButtonChoosesItsSeparator) {
 }
 
 TEST_F(SourceDialog, ACustomSymbolIsUsedAndAnEmptyOneLoadsNothing) {
-    test::TestEnvironment e;
-    Tfrmmain w(e.environment);
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const QString path = e.path(QStringLiteral("hash.txt"));
     writeFile(path, "a#b\n1#2\n");
     int step = 0;
-    open(w, path, [&](TSyntax_Converter& d) {
+    open(e, w, path, [&](TSyntax_Converter& d) {
         d.findChild<QRadioButton*>("RadioButton9")->click();
         d.findChild<QPushButton*>("bbtnOpenOtherFiles")
             ->click();  // the box is empty: a message, nothing loaded
@@ -224,9 +218,9 @@ TEST_F(SourceDialog, ACustomSymbolIsUsedAndAnEmptyOneLoadsNothing) {
 }
 
 TEST_F(SourceDialog, CancellingTheChooserLeavesTheOpenButtonsOff) {
-    test::TestEnvironment e;
-    Tfrmmain w(e.environment);
-    open(w, QString(), [&](TSyntax_Converter& d) {
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
+    open(e, w, QString(), [&](TSyntax_Converter& d) {
         EXPECT_FALSE(d.findChild<QPushButton*>("bbtnOpenOtherFiles")->isEnabled());
         EXPECT_FALSE(d.FileSelected());
         EXPECT_EQ(d.findChild<QLineEdit*>("edtSourceFile")->text(), QStringLiteral(" "));
@@ -251,9 +245,9 @@ TEST_F(SourceDialog, CancellingTheChooserLeavesTheOpenButtonsOff) {
 }
 
 TEST_F(SourceDialog, AFileThatCannotBeOpenedClosesTheDialogAndChangesNothing) {
-    test::TestEnvironment e;
-    Tfrmmain w(e.environment);
-    open(w, e.path(QStringLiteral("gone.csv")),
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
+    open(e, w, e.path(QStringLiteral("gone.csv")),
          [](TSyntax_Converter& d) { d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click(); });
     ASSERT_EQ(e.prompt.shown.size(), 1);
     EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::SystemError);
@@ -264,13 +258,13 @@ TEST_F(SourceDialog, AFileThatCannotBeOpenedClosesTheDialogAndChangesNothing) {
 }
 
 TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedUnderUtf8AndTheDialogStaysOpen) {
-    test::TestEnvironment e;
-    Tfrmmain w(e.environment);
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const QString path = e.path(QStringLiteral("latin1.csv"));
     writeFile(path, "sted;land\nTroms\xF8;Norge\n");
     bool waitHidden = false;
     open(
-        w, path,
+        e, w, path,
         [&](TSyntax_Converter& d) {
             d.findChild<QComboBox*>("cmbEncoding")->setCurrentText(QStringLiteral("UTF-8"));
             d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click();
@@ -287,14 +281,14 @@ TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedUnderUtf8AndTheDialogStaysOpen) 
 }
 
 TEST_F(SourceDialog, TheEncodingChoiceReadsWindows1252AndPanel6SaysWhatWasChosen) {
-    test::TestEnvironment e;
-    Tfrmmain w(e.environment);
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const QString path = e.path(QStringLiteral("ansi.csv"));
     writeFile(path, "sted;land\nTroms\xF8;Norge\n");
     QStringList offered;
     for (const QString& choice : {QStringLiteral("Automatic"), QStringLiteral("Windows-1252")}) {
         SCOPED_TRACE(choice.toStdString());
-        open(w, path, [&](TSyntax_Converter& d) {
+        open(e, w, path, [&](TSyntax_Converter& d) {
             offered.clear();
             for (int k = 0; k < d.findChild<QComboBox*>("cmbEncoding")->count(); ++k)
                 offered.append(d.findChild<QComboBox*>("cmbEncoding")->itemText(k));
@@ -317,11 +311,11 @@ TEST_F(SourceDialog, TheEncodingChoiceReadsWindows1252AndPanel6SaysWhatWasChosen
 }
 
 TEST_F(SourceDialog, TheCheckBoxMirrorsTheMainWindows) {
-    test::TestEnvironment e;
-    Tfrmmain w(e.environment);
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     parts(w).chkbHideEmptyColumns->setChecked(false);
     bool takenFromMain = true;
-    open(w, QString(), [&](TSyntax_Converter& d) {
+    open(e, w, QString(), [&](TSyntax_Converter& d) {
         takenFromMain = d.findChild<QCheckBox*>("chkbHideEmptyColumns")->isChecked();
         d.findChild<QCheckBox*>("chkbHideEmptyColumns")->click();
         EXPECT_TRUE(parts(w).chkbHideEmptyColumns->isChecked())
@@ -337,10 +331,10 @@ TEST_F(SourceDialog, TheCheckBoxMirrorsTheMainWindows) {
 }
 
 TEST_F(SourceDialog, LoadsTheFirstSheetOfAWorkbookFromTheMenu) {
-    test::TestEnvironment e;
-    Tfrmmain w(e.environment);
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const QString book = QStringLiteral(KORVI_FIXTURES "/workbooks/libreoffice_types.xlsx");
-    open(w, book + QStringLiteral("  "),
+    open(e, w, book + QStringLiteral("  "),
          [](TSyntax_Converter& d) { d.findChild<QPushButton*>("bbtnOpenXLSFiles")->click(); });
     EXPECT_EQ(w.workspace().fileName, book);
     InputTable& t = w.inputTable();
@@ -374,12 +368,12 @@ TEST_F(SourceDialog, LoadsTheFirstSheetOfAWorkbookFromTheMenu) {
 }
 
 TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
-    test::TestEnvironment e;
-    Tfrmmain w(e.environment);
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const QString book = QStringLiteral(KORVI_FIXTURES "/workbooks/damaged_truncated.xlsx");
     bool waitHidden = false;
     open(
-        w, book,
+        e, w, book,
         [&](TSyntax_Converter& d) {
             d.findChild<QPushButton*>("bbtnOpenXLSFiles")->click();
             waitHidden = d.findChild<QLabel*>("pnlPleaseWait")->isHidden();
@@ -395,9 +389,9 @@ TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
 }
 
 TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
-    test::TestEnvironment e;  // decimal comma
+    test::WindowTestEnvironment e;  // decimal comma
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, e.dir.path());
-    Tfrmmain w(e.environment);
+    Tfrmmain w(e.environment, e.windows);
     {
         TSyntax_Converter d(w, &w);
         EXPECT_EQ(d.findChild<QRadioButton*>("rbtNumbersRegional")->text(),

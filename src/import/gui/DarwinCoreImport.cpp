@@ -15,15 +15,15 @@
 #include "core/Environment.h"
 #include "core/Guard.h"
 #include "gui/MainView.h"
+#include "gui/WindowOptions.h"
 #include "gui/Workspace.h"
-#include "import/Findings.h"
 #include "import/EmbeddedSession.h"
+#include "import/Findings.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "import/InputCheck.h"
 #include "import/KnownDatabases.h"
 #include "import/ResultExport.h"
-#include "import/gui/LogonDialog.h"
 #include "import/gui/ResultModel.h"
 #include "ui_DarwinCoreImport.h"
 
@@ -36,19 +36,6 @@ QString resultViewsTooLargeMessage() {
         "contact QEB. Please use commit or rollback button on Desko application to commit or "
         "rollback "
         "data.");
-}
-
-int& TfrmDarwinCoreImport::stagingProgressIntervalMs() {
-    static int interval = 100;
-    return interval;
-}
-
-std::function<bool(LogonFields&)>& TfrmDarwinCoreImport::logonDialog() {
-    static std::function<bool(LogonFields&)> dialog = [](LogonFields& fields) {
-        LogonHistory history;
-        return runLogonDialog(fields, history);
-    };
-    return dialog;
 }
 
 TfrmDarwinCoreImport::TfrmDarwinCoreImport(MainView& main, QWidget* parent)
@@ -154,7 +141,7 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
         return createSession(database, sessionOptions(main_.environment(), flowChecks));
     };
     workspace.session = logOnSession(
-        fields, logonDialog(), factory, &history,
+        fields, main_.windowOptions().logonDialog, factory, &history,
         [this](const QString& text) { main_.environment().prompt->show(notice(text)); });
     OracleSession1.LogonUsername = fields.user;
     OracleSession1.LogonPassword = fields.password;
@@ -184,7 +171,7 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
 
 void TfrmDarwinCoreImport::showStagingProgress(int sent, int total) {
     if (sent < total && sinceProgress_.isValid() &&
-        sinceProgress_.elapsed() < stagingProgressIntervalMs())
+        sinceProgress_.elapsed() < main_.windowOptions().stagingProgressIntervalMs)
         return;
     sinceProgress_.start();
     main_.setPleaseWaitProgress(sent, total);

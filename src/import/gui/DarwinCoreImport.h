@@ -60,9 +60,6 @@ public:
     void Button2Click();
     void Button3Click();
 
-    // The dialog that asks for a logon. Replaceable, so that tests can answer or cancel it.
-    static std::function<bool(LogonFields&)>& logonDialog();
-
     ImportSession OracleSession1;
     // The execution flow's checks for an embedded database; null for the built-in ones.
     std::shared_ptr<const localdb::FlowCheckRegistry> flowChecks;
@@ -72,10 +69,6 @@ public:
     QString dstMetaData;
     QString dstCompleteError;
     QString dstPartialErrorViewSecond;
-
-    // The wait panel's count of staged rows is repainted at most this often (and after the
-    // last block).
-    static int& stagingProgressIntervalMs();
 
 private:
     void openViewsAndShow();

@@ -18,19 +18,13 @@
 #include "core/Prompt.h"
 #include "core/Trim.h"
 #include "gui/MainView.h"
+#include "gui/WindowOptions.h"
 #include "gui/Workspace.h"
 #include "import/UserSettings.h"
 #include "input/DelimitedReader.h"
 #include "ui_SyntaxConverter.h"
 
 namespace korvi {
-
-SourceFileChooser& sourceFileChooser() {
-    static SourceFileChooser chooser = [](TSyntax_Converter& dialog) {
-        return dialog.runFileChooser();
-    };
-    return chooser;
-}
 
 TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TSyntax_Converter>()), main_(main) {
@@ -148,7 +142,7 @@ void TSyntax_Converter::FormActivate() {
 }
 
 void TSyntax_Converter::BrowseSourceFile() {
-    const QString chosen = sourceFileChooser()(*this);
+    const QString chosen = main_.windowOptions().sourceFileChooser(*this);
     if (chosen.isEmpty()) return;
     ui->edtSourceFile->setText(trimmed(chosen));
     ui->bbtnOpenOtherFiles->setEnabled(true);
