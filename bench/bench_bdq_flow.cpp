@@ -16,8 +16,8 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "core/Environment.h"
 #include "core/InputTable.h"
+#include "core/Regional.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "localdb/Engine.h"
@@ -143,7 +143,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
-    const QChar decimal = env().regional.decimalSeparator();
+    // The sheet writes numbers as the engine reads them: with the system's regional settings.
+    const Regional regional = Regional::system();
+    const QChar decimal = regional.decimalSeparator();
 
     std::vector<QStringList> sheet(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) sheet[size_t(r)] = rowValues(r, decimal);
@@ -166,7 +168,9 @@ int main(int argc, char** argv) {
     const QString dbPath = QDir(work).filePath(QStringLiteral("engine.db"));
     for (const char* suffix : {"", "-wal", "-shm", ".progress", ".progress-wal", ".progress-shm"})
         QFile::remove(dbPath + QLatin1String(suffix));
-    localdb::Engine engine(dbPath);
+    localdb::EngineOptions options;
+    options.regional = regional;
+    localdb::Engine engine(dbPath, options);
     const QString schema = QString::fromUtf16(kImportSchemaName);
     const RowCallBuilder builder(schema, kHeaders, 5);
 

@@ -14,8 +14,8 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "core/Environment.h"
 #include "core/InputTable.h"
+#include "core/Regional.h"
 #include "import/ImportRun.h"
 #include "import/ImportSql.h"
 #include "localdb/Engine.h"
@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
         headers << (c == 0 ? QStringLiteral("Excel_row_ID")
                            : QString::fromLatin1(columns[size_t(c)].name));
     }
-    const QChar decimal = env().regional.decimalSeparator();
+    // The sheet writes numbers as the engine reads them: with the system's regional settings.
+    const Regional regional = Regional::system();
+    const QChar decimal = regional.decimalSeparator();
     std::vector<QStringList> sheet{size_t(rows)};
     for (int r = 0; r < rows; ++r) {
         QStringList& line = sheet[size_t(r)];
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
     // KORVI_BENCH_CHECKS=builtin runs the flow with the built-in checks only.
     // KORVI_BENCH_CHECKS=none runs it without checks (the cost of filling the validated rows).
     localdb::EngineOptions options;
+    options.regional = regional;
     if (qgetenv("KORVI_BENCH_CHECKS") == "builtin") {
         localdb::FlowCheckRegistry checks;
         checks.keepOnly(localdb::builtInFlowChecks());

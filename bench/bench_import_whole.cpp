@@ -152,12 +152,12 @@ int main(int argc, char** argv) {
     YesPrompt prompt;
     NoShell shell;
     SystemClock clock;
-    ScopedEnvironment scope(Environment{
+    const Environment environment{
         &prompt, &shell, &clock,
-        Regional(QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss"), QLatin1Char(','))});
+        Regional(QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss"), QLatin1Char(','))};
     const QString database = QStringLiteral("local:") + work + QStringLiteral("/bench.db");
     // The engine reads numbers in text as the bench writes them: with its regional settings.
-    std::unique_ptr<Session> session = createSession(database, engineOptions(env()));
+    std::unique_ptr<Session> session = createSession(database, sessionOptions(environment));
     session->logOn(QStringLiteral("bench"), QStringLiteral("bench-password"), database);
     const QString schema = QString::fromUtf16(kImportSchemaName);
     if (qEnvironmentVariableIntValue("KORVI_BENCH_NO_SPATIAL") == 1) {
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     // The sheet: the row-number column, then the staging columns in metadata order, mandatory
     // ones first, up to `cols`.
     const std::vector<MetadataRow> metadata =
-        metadataRows(session->select(metadataSelect(schema)), env().regional);
+        metadataRows(session->select(metadataSelect(schema)), environment.regional);
     std::vector<const MetadataRow*> chosen;
     for (const MetadataRow& m : metadata)
         if (m.nullable == QLatin1String("N")) chosen.push_back(&m);
@@ -301,10 +301,10 @@ int main(int argc, char** argv) {
     ImportHooks hooks;
     hooks.checkInput = [&] {
         checkStart = total.nsecsElapsed();
-        decideInputCheck(
-            checkInputFile(metadataRows(session->select(metadataSelect(schema)), env().regional),
-                           table, env().regional, *env().clock),
-            *env().prompt, *env().shell);
+        decideInputCheck(checkInputFile(metadataRows(session->select(metadataSelect(schema)),
+                                                     environment.regional),
+                                        table, environment),
+                         *environment.prompt, *environment.shell);
         checkEnd = total.nsecsElapsed();
     };
     hooks.rowsStaged = [&](int sent, int all) {
@@ -331,10 +331,10 @@ int main(int argc, char** argv) {
     table.setCell(1, rows / 2, QStringLiteral("B-corrected"));
     ImportHooks againHooks;  // the first run's phase marks stay as they were
     againHooks.checkInput = [&] {
-        decideInputCheck(
-            checkInputFile(metadataRows(session->select(metadataSelect(schema)), env().regional),
-                           table, env().regional, *env().clock),
-            *env().prompt, *env().shell);
+        decideInputCheck(checkInputFile(metadataRows(session->select(metadataSelect(schema)),
+                                                     environment.regional),
+                                        table, environment),
+                         *environment.prompt, *environment.shell);
     };
     const bool againOk = runImport(*session, schema, 5, table, againHooks);
     ResultSets againSets;

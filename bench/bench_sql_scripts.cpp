@@ -29,6 +29,16 @@ using namespace korvi;
 
 namespace {
 
+// The log's boxes, should it fail, go to standard error.
+class ConsolePrompt final : public Prompt {
+public:
+    PromptButton show(const PromptRequest& request) override {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(request.title),
+                     qUtf8Printable(request.text));
+        return PromptButton::None;
+    }
+};
+
 void fillSheet(InputTable& table, int rows, int cols) {
     const QString words[] = {
         QStringLiteral("Picea abies"),  QStringLiteral("O'Brien"),
@@ -85,13 +95,14 @@ int main(int argc, char** argv) {
     const double build =
         bestSeconds([&] { script = callScript(table, schema, procedure, date, time); });
     const QString log = QString::fromUtf16(kErrorLogFileName);
+    ConsolePrompt prompt;
     const double append = bestSeconds([&] {
         QFile::remove(log);
-        writeToLogFile(script);
+        writeToLogFile(prompt, script);
     });
     const double press = bestSeconds([&] {
         QFile::remove(log);
-        writeToLogFile(callScript(table, schema, procedure, date, time));
+        writeToLogFile(prompt, callScript(table, schema, procedure, date, time));
     });
     const qint64 bytes = QFileInfo(log).size();
 

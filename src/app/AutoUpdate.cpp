@@ -155,22 +155,21 @@ QString failedReplacementText(const QString& name) {
 // Step 6 of the check: backup, rename, start. Returns false when the program file could not be
 // replaced; the program file is then as it was (or, if even that failed, kept as the backup).
 bool replaceProgram(const QString& program, const QString& temporary, const QString& name,
-                    const std::function<void()>& endProgram) {
-    const Environment& e = env();
+                    const Environment& e, const std::function<void()>& endProgram) {
     const QString backup = updateBackupName(program, e.regional, e.clock->now());
     if (QFileInfo::exists(backup) && QFileInfo::exists(temporary)) QFile::remove(backup);
     const QFile::Permissions permissions = QFile::permissions(program);
     if (!renameFile(program, backup)) {
-        showMessage(failedReplacementText(name));
+        showMessage(*e.prompt, failedReplacementText(name));
         return false;
     }
     if (!renameFile(temporary, program)) {
         if (renameFile(backup, program))
-            showMessage(failedReplacementText(name));
+            showMessage(*e.prompt, failedReplacementText(name));
         else
-            showMessage(failedReplacementText(name) +
-                        QStringLiteral(" The program file is kept as ") + backup +
-                        QStringLiteral("."));
+            showMessage(*e.prompt, failedReplacementText(name) +
+                                       QStringLiteral(" The program file is kept as ") + backup +
+                                       QStringLiteral("."));
         return false;
     }
     // The download arrives without a run bit; the new program gets the old one's permissions.
@@ -257,7 +256,7 @@ bool DownloadToFile(const QString& Url, const QString& FileName, const QDeadline
     return out.commit();
 }
 
-UpdateResult runUpdateCheck(const UpdateSettings& settings,
+UpdateResult runUpdateCheck(const UpdateSettings& settings, const Environment& environment,
                             const std::function<void()>& endProgram) {
     if (settings.host.isEmpty()) return UpdateResult::Skipped;
     // 1. The names.
@@ -296,12 +295,12 @@ UpdateResult runUpdateCheck(const UpdateSettings& settings,
                 const QString question = QStringLiteral("A new version of ") + name +
                                          QStringLiteral(" is available (") + server +
                                          QStringLiteral("). Would you like to download it?");
-                if (showConfirmation(question, {PromptButton::Yes, PromptButton::No}) !=
-                    PromptButton::Yes)
+                if (showConfirmation(*environment.prompt, question,
+                                     {PromptButton::Yes, PromptButton::No}) != PromptButton::Yes)
                     result = UpdateResult::Declined;
                 else
                     // 6. The replacement.
-                    result = replaceProgram(program, temporary, name, endProgram)
+                    result = replaceProgram(program, temporary, name, environment, endProgram)
                                  ? UpdateResult::Replaced
                                  : UpdateResult::RenameFailed;
             }
@@ -313,7 +312,7 @@ UpdateResult runUpdateCheck(const UpdateSettings& settings,
 }
 
 UpdateResult AutoUpdate(Tfrmmain& main, const UpdateSettings& settings) {
-    return runUpdateCheck(settings, [&main] {
+    return runUpdateCheck(settings, main.environment(), [&main] {
         main.setProperty("updateRequested", true);
         main.hide();
     });

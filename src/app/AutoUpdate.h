@@ -11,6 +11,7 @@ namespace korvi {
 
 class Tfrmmain;
 class Regional;
+struct Environment;
 
 // The deadline of the whole check: from the first request to the last byte of both files (the
 // program file and its signature). A check that has not finished by then counts as a failed
@@ -45,8 +46,9 @@ enum class UpdateResult {
 // program's (the four parts compared as numbers) and the user agrees, keeps the program file as a
 // dated backup, puts the download in its place, calls endProgram, and starts the new program
 // through the shell. The temporary copy "temp__" + name beside the program never outlives the
-// check.
-UpdateResult runUpdateCheck(const UpdateSettings& settings,
+// check. The question, the notices, the shell, the clock and the regional settings (of the
+// backup's name) are the environment's.
+UpdateResult runUpdateCheck(const UpdateSettings& settings, const Environment& environment,
                             const std::function<void()>& endProgram);
 
 // The check as the main window's creation runs it. On Replaced the window is kept from ever

@@ -99,8 +99,13 @@ const char* const kWeekdays[7] = {"Day :- Sunday",    "Day :- Monday",   "Day :-
 
 }  // namespace
 
-Tfrmmain::Tfrmmain(std::unique_ptr<Workspace> workspace, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::Tfrmmain>()), workspace_(std::move(workspace)) {
+Tfrmmain::Tfrmmain(Environment& environment, const WindowOptions& windowOptions,
+                   std::unique_ptr<Workspace> workspace, QWidget* parent)
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui::Tfrmmain>()),
+      environment_(environment),
+      windowOptions_(windowOptions),
+      workspace_(std::move(workspace)) {
     ui->setupUi(this);
 
     stgReadControlsFile = new StringGrid(workspace_->table, this);
@@ -128,7 +133,8 @@ Tfrmmain::Tfrmmain(std::unique_ptr<Workspace> workspace, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(600000);
-    connect(Timer1, &QTimer::timeout, this, [this] { runHandler([this] { Timer1Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this,
+            [this] { runHandler(*environment_.prompt, [this] { Timer1Timer(); }); });
     Timer1->start();
 }
 
@@ -140,8 +146,9 @@ void Tfrmmain::FormCreate() {
 
 void Tfrmmain::buildMenus() {
     auto handle = [this](QAction* item, void (Tfrmmain::*handler)()) {
-        connect(item, &QAction::triggered, this,
-                [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+        connect(item, &QAction::triggered, this, [this, handler] {
+            runHandler(*environment_.prompt, [this, handler] { (this->*handler)(); });
+        });
     };
     handle(ui->mnuOpenInputFile, &Tfrmmain::mnuOpenInputFileClick);
     ui->mnuOpenInputFile->setIcon(picture(0));
@@ -164,7 +171,9 @@ void Tfrmmain::buildMenus() {
 
 void Tfrmmain::buildToolBars() {
     auto guarded = [this](void (Tfrmmain::*handler)()) {
-        return [this, handler] { runHandler([this, handler] { (this->*handler)(); }); };
+        return [this, handler] {
+            runHandler(*environment_.prompt, [this, handler] { (this->*handler)(); });
+        };
     };
     // ControlBar2: the top tool-bar area, whose bands the user can drag. The form places the
     // bands; their controls are placed here.
@@ -279,9 +288,9 @@ void Tfrmmain::buildFindingCommands() {
         item->setEnabled(false);
     }
     connect(mnuNextFinding, &QAction::triggered, this,
-            [this] { runHandler([this] { mnuNextFindingClick(); }); });
+            [this] { runHandler(*environment_.prompt, [this] { mnuNextFindingClick(); }); });
     connect(mnuPreviousFinding, &QAction::triggered, this,
-            [this] { runHandler([this] { mnuPreviousFindingClick(); }); });
+            [this] { runHandler(*environment_.prompt, [this] { mnuPreviousFindingClick(); }); });
 
     auto* bar = new QToolBar(QStringLiteral("Findings"), this);
     bar->setObjectName(QStringLiteral("ToolBarFindings"));
@@ -372,7 +381,7 @@ bool Tfrmmain::pleaseWaitVisible() const {
 
 void Tfrmmain::setPleaseWaitProgress(int sent, int total) {
     const QPoint centre = pnlPleaseWait->geometry().center();
-    const QLocale& locale = env().regional.locale();
+    const QLocale& locale = environment_.regional.locale();
     pnlPleaseWait->setText(
         QStringLiteral("Please wait...<br><span style=\"font-size:18px\">%1 of %2 rows</span>")
             .arg(locale.toString(sent), locale.toString(total)));
@@ -477,7 +486,7 @@ QString Tfrmmain::GetVersionInfo(const QString& sFileName) const {
 }
 
 void Tfrmmain::Timer1Timer() {
-    const Environment& e = env();
+    const Environment& e = environment_;
     const Regional& regional = e.regional;
     setStatusPanel(3, QStringLiteral("Time :- ") + regional.longTime(e.clock->now().time()));
     setStatusPanel(2, QStringLiteral("Date :- ") + regional.shortDate(e.clock->now().date()));
@@ -493,24 +502,27 @@ bool Tfrmmain::event(QEvent* event) {
     // manager activates the window.
     const bool firstShow = event->type() == QEvent::Show && !shownOnce_;
     if (event->type() == QEvent::Show) shownOnce_ = true;
-    if (event->type() == QEvent::WindowActivate || firstShow) runHandler([this] { Timer1Timer(); });
+    if (event->type() == QEvent::WindowActivate || firstShow)
+        runHandler(*environment_.prompt, [this] { Timer1Timer(); });
     return QMainWindow::event(event);
 }
 
 bool Tfrmmain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edtExcelSheetCount && event->type() == QEvent::KeyRelease)
-        runHandler([this] { edtExcelSheetCountKeyUp(); });
+        runHandler(*environment_.prompt, [this] { edtExcelSheetCountKeyUp(); });
     return QMainWindow::eventFilter(watched, event);
 }
 
 void Tfrmmain::mnuExitClick() {
-    if (showInformation(QStringLiteral("Do you want to exit from Application..?"),
+    if (showInformation(*environment_.prompt,
+                        QStringLiteral("Do you want to exit from Application..?"),
                         {PromptButton::Yes, PromptButton::No}) == PromptButton::Yes)
         QCoreApplication::quit();
 }
 
 void Tfrmmain::mnuShowHelpClick() {
-    showInformation(QStringLiteral("Please refer the user manual for complete help."),
+    showInformation(*environment_.prompt,
+                    QStringLiteral("Please refer the user manual for complete help."),
                     {PromptButton::Ok});
 }
 

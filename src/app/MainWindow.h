@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/Environment.h"
 #include "gui/MainView.h"
+#include "gui/WindowOptions.h"
 #include "gui/Workspace.h"
 
 class QAction;
@@ -38,21 +40,6 @@ class StringGrid;
 class TfrmAboutBox;
 class TfrmDarwinCoreImport;
 
-// What "Export Darwin Core Archive" writes: a collection's stored specimens, to a file.
-struct ArchiveChoice {
-    int collectionId;
-    QString file;
-};
-// Asks for the collection and the archive file; no value when the user cancels. The desktop build
-// asks with a list and a save dialog; tests replace it.
-using ArchiveChooser = std::function<std::optional<ArchiveChoice>(QWidget* parent)>;
-ArchiveChooser& archiveChooser();
-
-// Asks where "Save sheet as..." writes the sheet (a name ending in .xlsx or .csv, by the chosen
-// filter); empty when the user cancels. Tests replace it.
-using SheetSaveChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
-SheetSaveChooser& sheetSaveChooser();
-
 // The main window: menus, tool bars with the sheet controls, the input table, the seven-panel
 // status bar and the "Please wait..." panel. It lives as long as the program and owns the
 // workspace; every other window is opened from it, modally, and is handed the workspace and the
@@ -60,8 +47,12 @@ SheetSaveChooser& sheetSaveChooser();
 class Tfrmmain final : public QMainWindow, public MainView {
     Q_OBJECT
 public:
-    explicit Tfrmmain(std::unique_ptr<Workspace> workspace = std::make_unique<Workspace>(),
-                      QWidget* parent = nullptr);
+    // `environment` (the platform's seams) and `windowOptions` (the dialogs that ask the user),
+    // both built by main(), must outlive the window; the source dialog's choice of decimal mark
+    // changes the environment's regional settings.
+    Tfrmmain(Environment& environment, const WindowOptions& windowOptions,
+             std::unique_ptr<Workspace> workspace = std::make_unique<Workspace>(),
+             QWidget* parent = nullptr);
     ~Tfrmmain() override;
     Q_DISABLE_COPY_MOVE(Tfrmmain)
 
@@ -70,6 +61,8 @@ public:
     void FormCreate();
 
     Workspace& workspace() override { return *workspace_; }
+    Environment& environment() override { return environment_; }
+    const WindowOptions& windowOptions() const override { return windowOptions_; }
     InputTable& inputTable() { return workspace_->table; }
 
     // The execution flow's checks handed to each import; null for the built-in ones.
@@ -200,6 +193,8 @@ private:
     // Where the last file written from the grid went.
     QLabel* sbMessage = nullptr;
 
+    Environment& environment_;
+    const WindowOptions& windowOptions_;
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<TfrmDarwinCoreImport> importWindow_;
     std::vector<std::pair<QObject*, bool>> heldCommands_;

@@ -1,49 +1,28 @@
 // The main window's export of the stored specimens as a Darwin Core Archive.
 #include <QDir>
-#include <QFileDialog>
-#include <QInputDialog>
 
 #include "app/MainWindow.h"
-#include "core/Collections.h"
 #include "core/Environment.h"
 #include "import/DarwinCoreArchive.h"
 #include "import/EmbeddedSession.h"
 #include "import/Logon.h"
 #include "import/Session.h"
-#include "import/gui/DarwinCoreImport.h"
 
 namespace korvi {
 
-ArchiveChooser& archiveChooser() {
-    static ArchiveChooser chooser = [](QWidget* parent) -> std::optional<ArchiveChoice> {
-        QStringList names;
-        for (const Collection& c : kCollections)
-            names << QString::fromLatin1(c.caption).remove(u'&');
-        bool ok = false;
-        const QString name =
-            QInputDialog::getItem(parent, QStringLiteral("Export Darwin Core Archive"),
-                                  QStringLiteral("Collection:"), names, 0, false, &ok);
-        if (!ok) return std::nullopt;
-        const QString file = QFileDialog::getSaveFileName(
-            parent, QStringLiteral("Export Darwin Core Archive"), QStringLiteral("dwca.zip"),
-            QStringLiteral("Darwin Core Archive (*.zip)"));
-        if (file.isEmpty()) return std::nullopt;
-        return ArchiveChoice{kCollections[names.indexOf(name)].id, file};
-    };
-    return chooser;
-}
-
 void Tfrmmain::mnuExportDarwinCoreArchiveClick() {
-    const std::optional<ArchiveChoice> choice = archiveChooser()(this);
+    const std::optional<ArchiveChoice> choice = windowOptions_.archiveChooser(this);
     if (!choice) return;
     // The kept logon, else the logon dialog; the stored specimens are read, nothing is changed.
     LogonFields fields{workspace_->keptLogon.LogonUsername, workspace_->keptLogon.LogonPassword,
                        workspace_->keptLogon.LogonDatabase};
     LogonHistory history;
     const std::unique_ptr<Session> session = logOnSession(
-        fields, TfrmDarwinCoreImport::logonDialog(),
-        [](const QString& database) { return createSession(database, engineOptions(env())); },
-        &history, [](const QString& text) { env().prompt->show(notice(text)); });
+        fields, windowOptions_.logonDialog,
+        [this](const QString& database) {
+            return createSession(database, sessionOptions(environment_));
+        },
+        &history, [this](const QString& text) { environment_.prompt->show(notice(text)); });
     if (!session) return;
     ArchiveSummary summary;
     {
@@ -53,10 +32,11 @@ void Tfrmmain::mnuExportDarwinCoreArchiveClick() {
             ~Hide() { main->setPleaseWaitVisible(false); }
         } hide{this};
         summary = writeDarwinCoreArchive(*session, choice->collectionId, choice->file,
-                                         env().clock->now());
+                                         environment_.clock->now());
         session->disconnect();
     }
-    showInformation(QStringLiteral("Exported %1 stored specimens of %2 to %3")
+    showInformation(*environment_.prompt,
+                    QStringLiteral("Exported %1 stored specimens of %2 to %3")
                         .arg(summary.specimens)
                         .arg(summary.collectionName, QDir::toNativeSeparators(choice->file)));
 }

@@ -1,7 +1,6 @@
 // The main window's editing commands: undo and redo of the grid's edits, "Check again" and
 // "Save sheet as...".
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -23,28 +22,10 @@
 namespace korvi {
 namespace {
 
-const QString kXlsxFilter = QStringLiteral("Excel workbook (*.xlsx)");
-const QString kCsvFilter = QStringLiteral("CSV, UTF-8, separated by ; (*.csv)");
 // The separator of a saved CSV file: the delimited reader's and the command line's default.
 constexpr QChar kCsvSeparator = u';';
 
 }  // namespace
-
-SheetSaveChooser& sheetSaveChooser() {
-    static SheetSaveChooser chooser = [](QWidget* parent, const QString& suggested) {
-        QString filter = kXlsxFilter;
-        QString file =
-            QFileDialog::getSaveFileName(parent, QStringLiteral("Save sheet as"), suggested,
-                                         kXlsxFilter + QStringLiteral(";;") + kCsvFilter, &filter);
-        if (file.isEmpty()) return file;
-        // The filter decides the format; a name typed without its suffix gets the filter's.
-        const QString suffix =
-            filter == kCsvFilter ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
-        if (!file.endsWith(suffix, Qt::CaseInsensitive)) file += suffix;
-        return file;
-    };
-    return chooser;
-}
 
 void Tfrmmain::buildEditCommands() {
     edits_ = new GridEdits(workspace_->table, stgReadControlsFile->findings(), this);
@@ -61,9 +42,9 @@ void Tfrmmain::buildEditCommands() {
     mnuRedo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     connect(mnuUndo, &QAction::triggered, this,
-            [this] { runHandler([this] { edits_->stack().undo(); }); });
+            [this] { runHandler(*environment_.prompt, [this] { edits_->stack().undo(); }); });
     connect(mnuRedo, &QAction::triggered, this,
-            [this] { runHandler([this] { edits_->stack().redo(); }); });
+            [this] { runHandler(*environment_.prompt, [this] { edits_->stack().redo(); }); });
     connect(&edits_->stack(), &QUndoStack::indexChanged, this, [this] { updateEditCommands(); });
     connect(&stgReadControlsFile->findings(), &FindingsModel::editsChanged, this,
             [this] { showFindingCounts(); });
@@ -74,7 +55,7 @@ void Tfrmmain::buildEditCommands() {
     mnuCheckAgain->setObjectName(QStringLiteral("mnuCheckAgain"));
     mnuCheckAgain->setShortcut(QKeySequence(Qt::Key_F5));
     connect(mnuCheckAgain, &QAction::triggered, this,
-            [this] { runHandler([this] { mnuCheckAgainClick(); }); });
+            [this] { runHandler(*environment_.prompt, [this] { mnuCheckAgainClick(); }); });
     if (auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBarFindings"))) {
         auto* button = new QToolButton(bar);
         button->setObjectName(QStringLiteral("ToolButtonCheckAgain"));
@@ -90,7 +71,7 @@ void Tfrmmain::buildEditCommands() {
     mnuSaveSheetAs->setEnabled(false);
     ui->File1->insertAction(ui->mnuExportDarwinCoreArchive, mnuSaveSheetAs);
     connect(mnuSaveSheetAs, &QAction::triggered, this,
-            [this] { runHandler([this] { mnuSaveSheetAsClick(); }); });
+            [this] { runHandler(*environment_.prompt, [this] { mnuSaveSheetAsClick(); }); });
 
     sbMessage = new QLabel(ui->sbStatusBar);
     sbMessage->setObjectName(QStringLiteral("sbMessage"));
@@ -136,7 +117,7 @@ void Tfrmmain::mnuSaveSheetAsClick() {
         suggested =
             source.dir().filePath(source.completeBaseName() + QStringLiteral("_checked.xlsx"));
     }
-    const QString file = sheetSaveChooser()(this, suggested);
+    const QString file = windowOptions_.sheetSaveChooser(this, suggested);
     if (file.isEmpty()) return;
     // The findings go with the cells they were made on; an edited cell's findings judged a value
     // it no longer holds, so they are left out.
@@ -152,8 +133,8 @@ void Tfrmmain::mnuSaveSheetAsClick() {
     try {
         writeAnnotatedCopy(file, table, FindingsLayout(std::move(standing), table), kCsvSeparator);
     } catch (const Error& e) {
-        showMessage(QStringLiteral("The sheet could not be saved to %1: %2")
-                        .arg(QDir::toNativeSeparators(file), e.text()));
+        showMessage(*environment_.prompt, QStringLiteral("The sheet could not be saved to %1: %2")
+                                              .arg(QDir::toNativeSeparators(file), e.text()));
         return;
     }
     const QString where = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());

@@ -120,7 +120,7 @@ void Tfrmmain::fitColumnsToHeaders() {
 
 void Tfrmmain::readSheet(int sheetNumber) {
     SheetControls view(*this);
-    ReadExcelSheet(view, workspace_->fileName, sheetNumber);
+    ReadExcelSheet(view, workspace_->fileName, sheetNumber, environment_);
     // A sheet of one cell gets no measured widths from the reader.
     fitColumnsToHeaders();
 }

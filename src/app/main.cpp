@@ -44,16 +44,16 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Importer"));
     QApplication::setOrganizationName(QStringLiteral("KORVI"));
 
+    // The program's state: the platform's seams, built here and handed to the main window (which
+    // hands them to every window it opens), and the workspace, owned by the main window.
     korvi::MessageBoxPrompt prompt;
     korvi::DesktopShell shell;
-    korvi::env().prompt = &prompt;
-    korvi::env().shell = &shell;
-    // Numbers in text cells as the source dialog last chose them.
-    korvi::env().regional =
-        korvi::env().regional.withDecimalMark(korvi::savedDecimalMark(*korvi::userSettings()));
-
-    // The program's state: the workspace, owned by the main window from here on.
-    korvi::Tfrmmain main(std::make_unique<korvi::Workspace>());
+    korvi::Environment environment{
+        &prompt, &shell, &korvi::systemClock(),
+        // Numbers in text cells as the source dialog last chose them.
+        korvi::Regional::system().withDecimalMark(korvi::savedDecimalMark(*korvi::userSettings()))};
+    const korvi::WindowOptions windowOptions;  // the real dialogs
+    korvi::Tfrmmain main(environment, windowOptions, std::make_unique<korvi::Workspace>());
     main.FormCreate();
     korvi::TfrmAboutBox about(main, &main);
     main.setAboutBox(&about);

@@ -102,12 +102,17 @@ private:
 // Loads the file as the desktop program does: a workbook's sheet with its row-number column, or
 // a delimited text file.
 void loadInput(const Options& options, InputTable& table, const Environment& environment) {
-    if (!QFileInfo(options.file).isFile()) throw Error(QStringLiteral("cannot read %1: no such file").arg(options.file));
+    if (!QFileInfo(options.file).isFile())
+        throw Error(QStringLiteral("cannot read %1: no such file").arg(options.file));
     if (!isWorkbookFile(options.file)) {
         DecodedAs decoded;
-        const TextEncoding encoding = encodingFromName(options.encoding).value_or(TextEncoding::Automatic);
-        if (ReadDelimitedFile(table, options.file, options.separator, encoding, &decoded) != DelimitedResult::Loaded)
+        const TextEncoding encoding =
+            encodingFromName(options.encoding).value_or(TextEncoding::Automatic);
+        if (ReadDelimitedFile(table, options.file, options.separator, encoding, &decoded) !=
+            DelimitedResult::Loaded) {
+            environment.prompt->show(fileNotOpenedBox());
             throw Error(QStringLiteral("cannot open %1").arg(options.file));
+        }
         say(decodedNote(decoded));
     } else {
         int sheet = 1;
@@ -177,16 +182,16 @@ std::unique_ptr<Session> logOn(const Options& options, CommandLinePrompt& prompt
         say(QStringLiteral("Creating the local database %1 with the account %2")
                 .arg(QDir::toNativeSeparators(path), user));
     const QString password = readPassword();
-    auto session = createSession(options.database, engineOptions(environment));
+    auto session = createSession(options.database, sessionOptions(environment));
     session->logOn(user, password, options.database);
     return session;
 }
 
 void checkInput(Session& session, const InputTable& table, const Environment& environment) {
     const Dataset metadata = session.select(metadataSelect(QString::fromUtf16(kImportSchemaName)));
-    decideInputCheck(checkInputFile(metadataRows(metadata, environment.regional), table,
-                                    environment.regional, *environment.clock),
-                     *environment.prompt, *environment.shell);
+    decideInputCheck(
+        checkInputFile(metadataRows(metadata, environment.regional), table, environment),
+        *environment.prompt, *environment.shell);
 }
 
 QString logText() {
@@ -343,11 +348,6 @@ int run(const QStringList& arguments, const Clock& clock, const Regional& region
     const Environment environment{
         &prompt, &shell, &clock,
         options.decimalPoint ? regional.withDecimalMark(DecimalMark::Point) : regional};
-    // Until every library is handed the environment, the process-wide one answers for those
-    // that still reach it.
-    Environment& global = env();
-    const Environment saved = global;
-    global = environment;
     int status = 2;
     try {
         switch (options.command) {
@@ -383,7 +383,6 @@ int run(const QStringList& arguments, const Clock& clock, const Regional& region
         status = 2;
     }
     std::fflush(stdout);
-    global = saved;
     return status;
 }
 

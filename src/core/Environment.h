@@ -8,27 +8,14 @@
 namespace korvi {
 
 // The platform as the program sees it: message boxes, the shell, the clock and the regional
-// settings. One process-wide instance; the desktop build installs the real prompt and shell at
-// start-up, tests install doubles with ScopedEnvironment.
+// settings. Built once where the program starts (main(), the command line's run) and handed to
+// whatever needs it; nothing reaches it through a global. The pointers are not owned and must
+// outlive every user of the environment.
 struct Environment {
     Prompt* prompt;
     Shell* shell;
     const Clock* clock;
     Regional regional;
-};
-
-Environment& env();
-
-// Replaces the process-wide environment for its lifetime and restores the earlier one after.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(Environment replacement);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    Environment saved_;
 };
 
 }  // namespace korvi

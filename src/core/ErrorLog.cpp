@@ -6,7 +6,6 @@
 #include <QStringEncoder>
 
 #include "core/Error.h"
-#include "core/Prompt.h"
 
 namespace korvi {
 namespace {
@@ -38,24 +37,24 @@ bool closedCleanly(QFile& file) {
 
 }  // namespace
 
-void ResetLogFile() {
+void ResetLogFile(Prompt& prompt) {
     QFile file(logName());
     const QString diagnostic = logExists() ? QStringLiteral("ResetLogFile, FileExists true")
                                            : QStringLiteral("ResetLogFile, FileExists false");
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        showSystemError(QStringLiteral("File not opened"), kErrorTitle);
-        showSystemError(diagnostic, kErrorTitle);
+        showSystemError(prompt, QStringLiteral("File not opened"), kErrorTitle);
+        showSystemError(prompt, diagnostic, kErrorTitle);
         // Closing a file that never opened is an I/O error of its own.
         throw IoError(103, failure(QStringLiteral("open"), file));
     }
     if (!closedCleanly(file)) {
-        showSystemError(QStringLiteral("File not written"), kErrorTitle);
-        showSystemError(diagnostic, kErrorTitle);
+        showSystemError(prompt, QStringLiteral("File not written"), kErrorTitle);
+        showSystemError(prompt, diagnostic, kErrorTitle);
         throw IoError(101, failure(QStringLiteral("write"), file));  // disk write error
     }
 }
 
-void writeToLogFile(const QString& text) {
+void writeToLogFile(Prompt& prompt, const QString& text) {
     QFile file(logName());
     const bool exists = logExists();
     const QString diagnostic = exists ? QStringLiteral("writeToLogFile, FileExists true")
@@ -66,9 +65,9 @@ void writeToLogFile(const QString& text) {
         QIODevice::Unbuffered |
         (exists ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly);
     if (!file.open(mode)) {
-        showSystemError(QStringLiteral("File not opened"), kErrorTitle);
-        showSystemError(diagnostic, kErrorTitle);
-        showSystemError(QStringLiteral("Log data: ") + text, kErrorTitle);
+        showSystemError(prompt, QStringLiteral("File not opened"), kErrorTitle);
+        showSystemError(prompt, diagnostic, kErrorTitle);
+        showSystemError(prompt, QStringLiteral("Log data: ") + text, kErrorTitle);
         // Writing to a file that is not open for output.
         throw IoError(105, failure(QStringLiteral("open"), file));
     }
@@ -87,9 +86,9 @@ void writeToLogFile(const QString& text) {
     if (!written) why = failure(QStringLiteral("write"), file);
     if (!closedCleanly(file) && written) why = failure(QStringLiteral("write"), file);
     if (!why.isEmpty()) {
-        showSystemError(QStringLiteral("File not written"), kErrorTitle);
-        showSystemError(diagnostic, kErrorTitle);
-        showSystemError(QStringLiteral("Log data: ") + text, kErrorTitle);
+        showSystemError(prompt, QStringLiteral("File not written"), kErrorTitle);
+        showSystemError(prompt, diagnostic, kErrorTitle);
+        showSystemError(prompt, QStringLiteral("Log data: ") + text, kErrorTitle);
         throw IoError(101, why);  // disk write error
     }
 }

@@ -47,14 +47,16 @@ PromptRequest notice(const QString& text);
 // A custom box (the application title) asking question `id`.
 PromptRequest customQuestion(QuestionId id, const QString& text, QList<PromptButton> buttons);
 
-// Convenience forms over the current environment's prompt.
-PromptButton showInformation(const QString& text, QList<PromptButton> buttons = {PromptButton::Ok});
-PromptButton showConfirmation(const QString& text,
+// Convenience forms that show their box through `prompt`.
+PromptButton showInformation(Prompt& prompt, const QString& text,
+                             QList<PromptButton> buttons = {PromptButton::Ok});
+PromptButton showConfirmation(Prompt& prompt, const QString& text,
                               QList<PromptButton> buttons = {PromptButton::Yes, PromptButton::No});
-PromptButton showConfirmation(const QString& text, QuestionId id);
-PromptButton showCustom(const QString& text, QList<PromptButton> buttons);
-void showMessage(const QString& text);                            // plain notice, OK button
-void showSystemError(const QString& text, const QString& title);  // system box, OK button
-void reportError(const QString& text);                            // the general error report
+PromptButton showConfirmation(Prompt& prompt, const QString& text, QuestionId id);
+PromptButton showCustom(Prompt& prompt, const QString& text, QList<PromptButton> buttons);
+void showMessage(Prompt& prompt, const QString& text);  // plain notice, OK button
+void showSystemError(Prompt& prompt, const QString& text,
+                     const QString& title);             // system box, OK button
+void reportError(Prompt& prompt, const QString& text);  // the general error report
 
 }  // namespace korvi

@@ -7,14 +7,21 @@
 
 namespace korvi {
 
+struct Environment;
+struct WindowOptions;
 struct Workspace;
 
-// What a window opened from the main window may do to it: the workspace, the wait panel, the
-// sheet controls a load sets, and the status texts the scripts quote. The windows know nothing
-// else of the main window.
+// What a window opened from the main window may do to it: the workspace, the environment (the
+// platform's seams), the wait panel, the sheet controls a load sets, and the status texts the
+// scripts quote. The windows know nothing else of the main window.
 class MainView {
 public:
     virtual Workspace& workspace() = 0;
+    // The program's environment, as main() built it; the windows show their boxes, start programs
+    // and read the clock and the regional settings through it.
+    virtual Environment& environment() = 0;
+    // The dialogs the windows ask the user with, as main() built them.
+    virtual const WindowOptions& windowOptions() const = 0;
 
     // Shows or hides "Please wait..." and lets pending messages run so that it paints.
     virtual void setPleaseWaitVisible(bool visible) = 0;

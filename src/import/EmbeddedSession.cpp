@@ -33,16 +33,17 @@ QString embeddedDatabasePath(const QString& database) {
     return {};
 }
 
-localdb::EngineOptions engineOptions(const Environment& environment,
-                                     std::shared_ptr<const localdb::FlowCheckRegistry> checks) {
-    localdb::EngineOptions options;
-    options.clock = environment.clock;
-    options.regional = environment.regional;
-    options.checks = std::move(checks);
+SessionOptions sessionOptions(const Environment& environment,
+                              std::shared_ptr<const localdb::FlowCheckRegistry> checks) {
+    SessionOptions options;
+    options.prompt = environment.prompt;
+    options.engine.clock = environment.clock;
+    options.engine.regional = environment.regional;
+    options.engine.checks = std::move(checks);
     return options;
 }
 
-EmbeddedSession::EmbeddedSession(localdb::EngineOptions options) : options_(options) {}
+EmbeddedSession::EmbeddedSession(SessionOptions options) : options_(std::move(options)) {}
 
 EmbeddedSession::~EmbeddedSession() = default;
 
@@ -61,7 +62,7 @@ void EmbeddedSession::logOn(const QString& user, const QString& password, const 
                            "enter a user name"));
     }
     translated([&] {
-        auto engine = std::make_unique<localdb::Engine>(path, options_);
+        auto engine = std::make_unique<localdb::Engine>(path, options_.engine);
         if (engine->hasAccount(name)) {
             if (!engine->verifyPassword(name, password)) {
                 throw DatabaseError(QStringLiteral("ORA-01017: invalid username/password; logon "
@@ -80,7 +81,9 @@ void EmbeddedSession::logOn(const QString& user, const QString& password, const 
                           "The local database %1 is new. Create the account for the "
                           "user %2 with the password you entered?")
                           .arg(file, name);
-            if (showConfirmation(question, QuestionId::CreateAccount) != PromptButton::Yes) {
+            if (!options_.prompt ||
+                showConfirmation(*options_.prompt, question, QuestionId::CreateAccount) !=
+                    PromptButton::Yes) {
                 throw DatabaseError(QStringLiteral("ORA-01017: invalid username/password; logon "
                                                    "denied: no account for user %1")
                                         .arg(name));

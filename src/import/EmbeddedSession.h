@@ -12,16 +12,26 @@ namespace korvi {
 // folder, `local:PATH` the file PATH. Empty for any other field.
 QString embeddedDatabasePath(const QString& database);
 
-// The engine's options with the environment's clock and regional settings as its seams and
-// `checks` (null: the built-in ones) as the execution flow's checks.
-localdb::EngineOptions engineOptions(const Environment& environment,
-                                     std::shared_ptr<const localdb::FlowCheckRegistry> checks = {});
+// What a session is opened with.
+struct SessionOptions {
+    // Asks whether to create a missing account of an embedded database; null: nobody is asked
+    // and no account is created.
+    Prompt* prompt = nullptr;
+    // The embedded engine's seams and the execution flow's checks.
+    localdb::EngineOptions engine;
+};
+
+// The options of a session in `environment`: its prompt, its clock and regional settings as the
+// engine's seams, and `checks` (null: the built-in ones) as the execution flow's checks.
+SessionOptions sessionOptions(const Environment& environment,
+                              std::shared_ptr<const localdb::FlowCheckRegistry> checks = {});
 
 // A session on the embedded engine. Logging on to a file without an account for the user asks
-// (Prompt seam) whether to create it with the password given; a wrong password is refused.
+// (the options' prompt) whether to create it with the password given; a wrong password is
+// refused.
 class EmbeddedSession final : public Session {
 public:
-    explicit EmbeddedSession(localdb::EngineOptions options = {});
+    explicit EmbeddedSession(SessionOptions options);
     ~EmbeddedSession() override;
 
     void logOn(const QString& user, const QString& password, const QString& database) override;
@@ -38,7 +48,7 @@ public:
 private:
     localdb::Engine& engine();
 
-    localdb::EngineOptions options_;
+    SessionOptions options_;
     std::unique_ptr<localdb::Engine> engine_;
     QString user_;
     QString database_;

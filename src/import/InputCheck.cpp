@@ -169,7 +169,10 @@ void ShowError(Shell& shell) {
 }
 
 InputCheckResult checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& table,
-                                const Regional& regional, const Clock& clock) {
+                                const Environment& environment) {
+    const Regional& regional = environment.regional;
+    const Clock& clock = *environment.clock;
+    Prompt& prompt = *environment.prompt;
     InputCheckResult result;
     std::vector<PreparedRow> rows;
     rows.reserve(metadata.size());
@@ -188,38 +191,41 @@ InputCheckResult checkInputFile(const std::vector<MetadataRow>& metadata, const 
         names.append(normalized(headers.last()));
     }
 
-    ResetLogFile();
-    writeToLogFile(points(90) + kLineEnd);
-    writeToLogFile(points(53) + QStringLiteral("Error in Excel file") + points(38) + kLineEnd);
-    writeToLogFile(QStringLiteral("File creation data and time = ") +
-                   regional.dateTime(clock.now()) + points(30) + kLineEnd);
-    writeToLogFile(kLineEnd);
+    ResetLogFile(prompt);
+    writeToLogFile(prompt, points(90) + kLineEnd);
+    writeToLogFile(prompt,
+                   points(53) + QStringLiteral("Error in Excel file") + points(38) + kLineEnd);
+    writeToLogFile(prompt, QStringLiteral("File creation data and time = ") +
+                               regional.dateTime(clock.now()) + points(30) + kLineEnd);
+    writeToLogFile(prompt, kLineEnd);
 
     bool error = false;
     // Missing mandatory columns.
     for (const PreparedRow& r : rows) {
         if (r.mandatory && !names.contains(r.name)) {
             writeToLogFile(
+                prompt,
                 QStringLiteral("This column is missing in Excle file for Darwin core import = ") +
-                r.row->columnName + kLineEnd);
+                    r.row->columnName + kLineEnd);
             result.missingColumns.append(r.row->columnName);
             error = true;
         }
     }
 
     // Extra columns.
-    writeToLogFile(kLineEnd);
-    writeToLogFile(points(35) + QStringLiteral("Extra columns in Excle file") + points(30) +
-                   kLineEnd);
-    writeToLogFile(kLineEnd);
+    writeToLogFile(prompt, kLineEnd);
+    writeToLogFile(
+        prompt, points(35) + QStringLiteral("Extra columns in Excle file") + points(30) + kLineEnd);
+    writeToLogFile(prompt, kLineEnd);
     std::vector<std::vector<const PreparedRow*>> matches(static_cast<std::size_t>(cols));
     for (int c = 0; c < cols; ++c) {
         for (const PreparedRow& r : rows)
             if (r.name == names[c]) matches[std::size_t(c)].push_back(&r);
         if (matches[std::size_t(c)].empty()) {
             writeToLogFile(
+                prompt,
                 QStringLiteral("This column is extra in Excle file for Darwin core import = ") +
-                echoedCell(headers[c]) + kLineEnd);
+                    echoedCell(headers[c]) + kLineEnd);
             result.extraColumns.append(headers[c]);
             error = true;
         }
@@ -230,10 +236,11 @@ InputCheckResult checkInputFile(const std::vector<MetadataRow>& metadata, const 
     }
 
     // Values.
-    writeToLogFile(kLineEnd);
-    writeToLogFile(points(17) + QStringLiteral("Check the data type of excel sheet values") +
-                   points(12) + kLineEnd);
-    writeToLogFile(kLineEnd);
+    writeToLogFile(prompt, kLineEnd);
+    writeToLogFile(prompt, points(17) +
+                               QStringLiteral("Check the data type of excel sheet values") +
+                               points(12) + kLineEnd);
+    writeToLogFile(prompt, kLineEnd);
     const QDate today = clock.now().date();
     // The columns are checked in two halves at once; their entries are written afterwards in
     // column order, as one pass would write them.
@@ -255,7 +262,7 @@ InputCheckResult checkInputFile(const std::vector<MetadataRow>& metadata, const 
     checkHalf(halves[0], 0, half);
     second.join();
     for (Half& h : halves) {
-        for (const QString& entry : h.entries) writeToLogFile(entry);
+        for (const QString& entry : h.entries) writeToLogFile(prompt, entry);
         error = error || !h.entries.empty();
         std::move(h.entries.begin(), h.entries.end(), std::back_inserter(result.valueFindings));
         if (h.failure) std::rethrow_exception(h.failure);
@@ -266,16 +273,18 @@ InputCheckResult checkInputFile(const std::vector<MetadataRow>& metadata, const 
     }
 
     // Columns the main import script does not process.
-    writeToLogFile(kLineEnd);
-    writeToLogFile(points(35) +
-                   QStringLiteral("Warning for not processed data columns in Excel file") +
-                   points(30) + kLineEnd);
-    writeToLogFile(kLineEnd);
+    writeToLogFile(prompt, kLineEnd);
+    writeToLogFile(prompt,
+                   points(35) +
+                       QStringLiteral("Warning for not processed data columns in Excel file") +
+                       points(30) + kLineEnd);
+    writeToLogFile(prompt, kLineEnd);
     for (int c = 0; c < cols; ++c) {
         if (!matches[std::size_t(c)].front()->processed) {
             writeToLogFile(
+                prompt,
                 QStringLiteral("This column data is not processed in main import script = ") +
-                headers[c] + kLineEnd);
+                    headers[c] + kLineEnd);
             result.notProcessedColumns.append(headers[c]);
             error = true;
         }

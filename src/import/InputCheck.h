@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/Clock.h"
+#include "core/Environment.h"
 #include "core/Error.h"
 #include "core/Prompt.h"
 #include "core/Regional.h"
@@ -71,10 +71,11 @@ struct InputCheckResult {
 
 // Compares the input table with the metadata and writes every finding to the error log. Throws
 // Error with the conversion's text when a DATA_LENGTH in use is not an integer, and the log's
-// IoError when the log cannot be written. Numbers and dates are read with `regional`; the log's
-// heading and the "today" of date checks come from `clock`.
+// IoError when the log cannot be written (after the log's boxes, shown through the environment's
+// prompt). Numbers and dates are read with the environment's regional settings; the log's
+// heading and the "today" of date checks come from its clock.
 InputCheckResult checkInputFile(const std::vector<MetadataRow>& metadata, const InputTable& table,
-                                const Regional& regional, const Clock& clock);
+                                const Environment& environment);
 
 // What the window and the command line do with the result: open the log in the text editor
 // when it holds findings, then stop (throw InputCheckStop) on a failure, or ask the result's

@@ -16,13 +16,8 @@ bool isEmbeddedDatabase(const QString& database) {
     return !embeddedDatabasePath(database).isEmpty();
 }
 
-std::unique_ptr<Session> createSession(const QString& database) {
-    return createSession(database, localdb::EngineOptions{});
-}
-
-std::unique_ptr<Session> createSession(const QString& database,
-                                       const localdb::EngineOptions& embedded) {
-    if (isEmbeddedDatabase(database)) return std::make_unique<EmbeddedSession>(embedded);
+std::unique_ptr<Session> createSession(const QString& database, const SessionOptions& options) {
+    if (isEmbeddedDatabase(database)) return std::make_unique<EmbeddedSession>(options);
     return std::make_unique<ServerSession>();
 }
 

@@ -58,14 +58,11 @@ public:
 // `local` (the default file in the user's data folder) or `local:PATH` selects the embedded
 // engine; anything else is a server connect string.
 bool isEmbeddedDatabase(const QString& database);
-std::unique_ptr<Session> createSession(const QString& database);
-}  // namespace korvi
-namespace korvi::localdb {
-struct EngineOptions;
-}
-namespace korvi {
-// As above; an embedded session opens its engine with `embedded` (its seams and checks).
-std::unique_ptr<Session> createSession(const QString& database,
-                                       const localdb::EngineOptions& embedded);
+
+struct SessionOptions;  // import/EmbeddedSession.h
+
+// A session for the database field; an embedded session is opened with `options` (its prompt,
+// the engine's seams and the flow's checks), which the caller builds from its environment.
+std::unique_ptr<Session> createSession(const QString& database, const SessionOptions& options);
 
 }  // namespace korvi

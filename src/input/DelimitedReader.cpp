@@ -186,11 +186,17 @@ QString decodedNote(const DecodedAs& decoded) {
                       "mark)");
 }
 
+PromptRequest fileNotOpenedBox() {
+    return PromptRequest{PromptKind::SystemError,
+                         QStringLiteral("Error"),
+                         QStringLiteral("File not opened"),
+                         {PromptButton::Ok}};
+}
+
 DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QChar separator,
                                   TextEncoding encoding, DecodedAs* decodedAs) {
     QFile file;
     if (!OpenTextFile(file, fileName)) {
-        showSystemError(QStringLiteral("File not opened"), QStringLiteral("Error"));
         return DelimitedResult::NotOpened;
     }
 

@@ -8,6 +8,7 @@
 
 #include "core/Error.h"
 #include "core/InputTable.h"
+#include "core/Prompt.h"
 
 namespace korvi {
 
@@ -36,6 +37,10 @@ QStringView ExtractField(int index, QStringView line, QChar separator) noexcept;
 bool OpenTextFile(QFile& file, const QString& fileName);
 
 enum class DelimitedResult { Loaded, NotOpened };
+
+// The box that tells the user a delimited file could not be opened: "File not opened", the
+// system box titled "Error". The reader returns NotOpened; the window or the command line shows it.
+PromptRequest fileNotOpenedBox();
 
 // The encodings spreadsheet programs write delimited text in. Automatic: a byte-order mark
 // decides (UTF-8, UTF-16 LE or BE); without one, UTF-8 when the bytes are valid UTF-8, else
@@ -68,11 +73,11 @@ inline constexpr int kDelimitedMaxCols = 16384;
 // mark is not part of the text. The column count is the largest field count of any non-blank
 // line; lines of any length are read whole. Column widths are not changed. `decoded`, when
 // given, receives what the file was read as.
-// When the file cannot be opened it shows "File not opened" (title "Error") and returns NotOpened
-// without touching the table. Throws DelimitedFileError, leaving the table as it was, when the
-// file begins as a workbook does, is not valid in the encoding or holds more than kDelimitedMaxRows
-// rows or kDelimitedMaxCols fields in a line (checked before the table is touched), and Error when
-// reading fails.
+// When the file cannot be opened it returns NotOpened without touching the table (and without a
+// box: the caller shows fileNotOpenedBox()). Throws DelimitedFileError, leaving the table as it
+// was, when the file begins as a workbook does, is not valid in the encoding or holds more than
+// kDelimitedMaxRows rows or kDelimitedMaxCols fields in a line (checked before the table is
+// touched), and Error when reading fails.
 DelimitedResult ReadDelimitedFile(InputTable& table, const QString& fileName, QChar separator,
                                   TextEncoding encoding = TextEncoding::Automatic,
                                   DecodedAs* decoded = nullptr);

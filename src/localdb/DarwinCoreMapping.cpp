@@ -10,7 +10,7 @@
 #include <cstring>
 #include <optional>
 
-#include "core/Environment.h"
+#include "core/Regional.h"
 #include "core/Trim.h"
 #include "localdb/Flow.h"
 #include "localdb/Schema.h"

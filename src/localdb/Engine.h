@@ -44,8 +44,9 @@ struct ResultSet {
 // transactions (progress steps, the execution flow's error records) survive a rollback.
 class Engine {
 public:
-    // Opens or creates the file (and its progress file PATH.progress) and the schema in it.
-    explicit Engine(const QString& path, EngineOptions options = {});
+    // Opens or creates the file (and its progress file PATH.progress) and the schema in it. The
+    // caller passes its options (its clock and regional settings): none are assumed.
+    explicit Engine(const QString& path, EngineOptions options);
     ~Engine();  // rolls back what is uncommitted
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

@@ -206,8 +206,8 @@ QString packageScript(const InputTable& table, QStringView procedureName, QStrin
     });
 }
 
-void appendScriptToLog(const QString& script) {
-    writeToLogFile(script);
+void appendScriptToLog(Prompt& prompt, const QString& script) {
+    writeToLogFile(prompt, script);
 }
 
 void openScriptLog(Shell& shell) {

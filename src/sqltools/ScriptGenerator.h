@@ -6,6 +6,7 @@
 namespace korvi {
 
 class InputTable;
+class Prompt;
 class Shell;
 
 // The texts of the Create SQL window. Neither script is sent to a database: both are written to
@@ -32,8 +33,9 @@ QString callScript(const InputTable& table, QStringView schemaName, QStringView 
 QString packageScript(const InputTable& table, QStringView procedureName, QStringView dateText,
                       QStringView timeText);
 
-// Appends the script to the error log as one entry. Errors of the log travel to the caller.
-void appendScriptToLog(const QString& script);
+// Appends the script to the error log as one entry; the log's boxes are shown through `prompt`.
+// Errors of the log travel to the caller.
+void appendScriptToLog(Prompt& prompt, const QString& script);
 
 // What the Create SQL window does once the script is in the log: opens the log in the text
 // editor through the shell; the shell's result is not examined.

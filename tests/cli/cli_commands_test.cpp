@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 
 #include "core/Environment.h"
-#include "import/EmbeddedSession.h"
 #include "core/InputTable.h"
+#include "import/EmbeddedSession.h"
 #include "input/DelimitedReader.h"
 #include "input/SheetReader.h"
 #include "input/workbook/Workbook.h"
@@ -56,14 +56,21 @@ protected:
         process.setStandardInputFile(QProcess::nullDevice());
         process.start(kProgram, arguments);
         EXPECT_TRUE(process.waitForFinished(300000));
-        Outcome result{process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+        Outcome result{process.exitCode(), process.readAllStandardOutput(),
+                       process.readAllStandardError()};
         outputs.append(result.out + result.err);
         return result;
     }
 
     QStringList importArgs(const QString& command, const QString& file) const {
-        return {command, file, QStringLiteral("--collection"), QStringLiteral("entomology"),
-                QStringLiteral("--database"), database, QStringLiteral("--user"), QStringLiteral("anna")};
+        return {command,
+                file,
+                QStringLiteral("--collection"),
+                QStringLiteral("entomology"),
+                QStringLiteral("--database"),
+                database,
+                QStringLiteral("--user"),
+                QStringLiteral("anna")};
     }
 
     QByteArray logBytes() const {
@@ -73,7 +80,7 @@ protected:
 
     qint64 storedSpecimens() {
         test::TestEnvironment environment;
-        EmbeddedSession session;
+        EmbeddedSession session(sessionOptions(environment.environment));
         session.logOn(QStringLiteral("anna"), kPassword, database);
         const Dataset rows = session.select(QStringLiteral(
             "select count(*) from KORVI_DARWIN_CORE_IMPORT.specimen where COLLECTION_ID = 5"));
@@ -96,16 +103,20 @@ TEST_F(Cli, VersionAndHelp) {
     const Outcome help = run({QStringLiteral("--help")}, QString());
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains("KorviImport import FILE"));
-    EXPECT_TRUE(help.out.contains("\nCollections: vascular-plants (2), sopp (3), algae (4), "
-                                  "entomology (5), lav (6), mose (7).\n"))
+    EXPECT_TRUE(
+        help.out.contains("\nCollections: vascular-plants (2), sopp (3), algae (4), "
+                          "entomology (5), lav (6), mose (7).\n"))
         << help.out.toStdString();
 }
 
 TEST_F(Cli, CheckCreatesTheDatabaseWritesTheLogAndPrintsIt) {
-    const Outcome check = run(importArgs(QStringLiteral("check"), kSamples + QStringLiteral("/entomology_sample.csv")), kPassword);
+    const Outcome check = run(
+        importArgs(QStringLiteral("check"), kSamples + QStringLiteral("/entomology_sample.csv")),
+        kPassword);
     EXPECT_EQ(check.status, 0) << check.err.toStdString();
     EXPECT_TRUE(check.err.contains("Creating the local database")) << check.err.toStdString();
-    EXPECT_TRUE(check.out.startsWith(QByteArray(90, '.') + "\n\r")) << check.out.left(120).toStdString();
+    EXPECT_TRUE(check.out.startsWith(QByteArray(90, '.') + "\n\r"))
+        << check.out.left(120).toStdString();
     EXPECT_EQ(check.out, logBytes());
     EXPECT_TRUE(check.out.contains("Warning for not processed data columns in Excel file"));
 
@@ -116,16 +127,20 @@ TEST_F(Cli, CheckCreatesTheDatabaseWritesTheLogAndPrintsIt) {
     bad.close();
     const Outcome stopped = run(importArgs(QStringLiteral("check"), bad.fileName()), kPassword);
     EXPECT_EQ(stopped.status, 1);
-    EXPECT_TRUE(stopped.out.contains("This column is missing in Excle file for Darwin core import = scientificName\n\r"));
-    EXPECT_TRUE(stopped.out.contains("This column is extra in Excle file for Darwin core import = colour\n\r"));
+    EXPECT_TRUE(stopped.out.contains(
+        "This column is missing in Excle file for Darwin core import = scientificName\n\r"));
+    EXPECT_TRUE(stopped.out.contains(
+        "This column is extra in Excle file for Darwin core import = colour\n\r"));
     EXPECT_EQ(stopped.out, logBytes());
-    EXPECT_TRUE(stopped.err.contains("Error in input file. Please check the notepad for error details."));
+    EXPECT_TRUE(
+        stopped.err.contains("Error in input file. Please check the notepad for error details."));
 }
 
 TEST_F(Cli, ImportCommitsStoresExportsAndRefusesTheSameRowsTwice) {
     const QString sample = kSamples + QStringLiteral("/entomology_sample.xlsx");
     QStringList args = importArgs(QStringLiteral("import"), sample);
-    args << QStringLiteral("--commit") << QStringLiteral("--export") << dir.filePath(QStringLiteral("out"));
+    args << QStringLiteral("--commit") << QStringLiteral("--export")
+         << dir.filePath(QStringLiteral("out"));
     const Outcome first = run(args, kPassword);
     ASSERT_EQ(first.status, 0) << first.err.toStdString();
     EXPECT_TRUE(first.out.contains("Rows staged: 36\n")) << first.out.toStdString();
@@ -133,11 +148,13 @@ TEST_F(Cli, ImportCommitsStoresExportsAndRefusesTheSameRowsTwice) {
     const qint64 stored = storedSpecimens();
     EXPECT_GT(stored, 0);
     EXPECT_LE(stored, 36);
-    EXPECT_TRUE(first.out.contains(QByteArray("Validated rows: ") + QByteArray::number(stored) + "\n"))
+    EXPECT_TRUE(
+        first.out.contains(QByteArray("Validated rows: ") + QByteArray::number(stored) + "\n"))
         << first.out.toStdString();
 
     // Three exports, named as the desktop names them, each readable with its caption row.
-    const QStringList files = QDir(dir.filePath(QStringLiteral("out"))).entryList({QStringLiteral("*.xls")}, QDir::Files, QDir::Name);
+    const QStringList files = QDir(dir.filePath(QStringLiteral("out")))
+                                  .entryList({QStringLiteral("*.xls")}, QDir::Files, QDir::Name);
     ASSERT_EQ(files.size(), 3) << files.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(files[0].startsWith(QStringLiteral("CompleteError_")));
     EXPECT_TRUE(files[1].startsWith(QStringLiteral("DarwinCore_")));
@@ -150,14 +167,19 @@ TEST_F(Cli, ImportCommitsStoresExportsAndRefusesTheSameRowsTwice) {
     EXPECT_EQ(workbook->usedRange(1).lastRow, int(stored) + 1);
 
     // The same specimens again: already stored, so the flow refuses them and nothing changes.
-    const Outcome second = run(importArgs(QStringLiteral("import"), sample) << QStringLiteral("--commit"), kPassword);
+    const Outcome second =
+        run(importArgs(QStringLiteral("import"), sample) << QStringLiteral("--commit"), kPassword);
     EXPECT_EQ(second.status, 1) << second.err.toStdString();
-    EXPECT_TRUE(second.err.contains("Please resolve errors from \xe2\x80\x9c" "Complete error\xe2\x80\x9d view and re-import data."));
+    EXPECT_TRUE(
+        second.err.contains("Please resolve errors from \xe2\x80\x9c"
+                            "Complete error\xe2\x80\x9d view and re-import data."));
     EXPECT_EQ(storedSpecimens(), stored);
 }
 
 TEST_F(Cli, RollbackIsTheDefaultAndKeepsNothing) {
-    const Outcome imported = run(importArgs(QStringLiteral("import"), kSamples + QStringLiteral("/entomology_sample.csv")), kPassword);
+    const Outcome imported = run(
+        importArgs(QStringLiteral("import"), kSamples + QStringLiteral("/entomology_sample.csv")),
+        kPassword);
     ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
     EXPECT_TRUE(imported.err.contains("Rolled back"));
     EXPECT_EQ(storedSpecimens(), 0);
@@ -173,27 +195,37 @@ TEST_F(Cli, FailuresGiveOneLineAndANonZeroStatus) {
         const char* error;
     };
     const Case cases[] = {
-        {"wrong password", importArgs(QStringLiteral("check"), sample), QStringLiteral("wrong"), "invalid username/password"},
-        {"no password and no terminal", importArgs(QStringLiteral("check"), sample), QString(), "no password"},
-        {"missing file", importArgs(QStringLiteral("check"), dir.filePath(QStringLiteral("nowhere.xlsx"))), kPassword, "no such file"},
+        {"wrong password", importArgs(QStringLiteral("check"), sample), QStringLiteral("wrong"),
+         "invalid username/password"},
+        {"no password and no terminal", importArgs(QStringLiteral("check"), sample), QString(),
+         "no password"},
+        {"missing file",
+         importArgs(QStringLiteral("check"), dir.filePath(QStringLiteral("nowhere.xlsx"))),
+         kPassword, "no such file"},
         {"unknown collection",
          {QStringLiteral("check"), sample, QStringLiteral("--collection"), QStringLiteral("birds"),
           QStringLiteral("--database"), database},
-         kPassword, "unknown collection 'birds'"},
+         kPassword,
+         "unknown collection 'birds'"},
         {"archive of a database that does not exist",
          {QStringLiteral("export-dwca"), QStringLiteral("--database"),
           QStringLiteral("local:") + dir.filePath(QStringLiteral("none.db")),
-          QStringLiteral("--collection"), QStringLiteral("5"), dir.filePath(QStringLiteral("a.zip"))},
-         kPassword, "no database at"},
+          QStringLiteral("--collection"), QStringLiteral("5"),
+          dir.filePath(QStringLiteral("a.zip"))},
+         kPassword,
+         "no database at"},
         {"archive of a server database",
          {QStringLiteral("export-dwca"), QStringLiteral("--database"), QStringLiteral("ORCL"),
-          QStringLiteral("--collection"), QStringLiteral("5"), dir.filePath(QStringLiteral("a.zip"))},
-         kPassword, "export-dwca reads the embedded database"},
+          QStringLiteral("--collection"), QStringLiteral("5"),
+          dir.filePath(QStringLiteral("a.zip"))},
+         kPassword,
+         "export-dwca reads the embedded database"},
         {"archive that cannot be written",
          {QStringLiteral("export-dwca"), QStringLiteral("--database"), database,
           QStringLiteral("--collection"), QStringLiteral("5"), QStringLiteral("--user"),
           QStringLiteral("anna"), dir.filePath(QStringLiteral("no folder/a.zip"))},
-         kPassword, "cannot be written"},
+         kPassword,
+         "cannot be written"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args, c.password);
@@ -211,7 +243,9 @@ TEST_F(Cli, SqlWritesTheCallScriptAndThePackageToStandardOutput) {
     ASSERT_EQ(calls.status, 0) << calls.err.toStdString();
     EXPECT_EQ(calls.out.count("BEGIN \r\nKORVI_DARWIN_CORE_IMPORT.PKG_IMPORT.INS_VALUES(\r\n"), 36);
     EXPECT_TRUE(calls.out.contains("     i_catalogNumber => 'NHMO-ENT-104200',\r\n"));
-    const Outcome package = run({QStringLiteral("sql"), sample, QStringLiteral("--package"), QStringLiteral("--procedure"), QStringLiteral("P.Q")}, QString());
+    const Outcome package = run({QStringLiteral("sql"), sample, QStringLiteral("--package"),
+                                 QStringLiteral("--procedure"), QStringLiteral("P.Q")},
+                                QString());
     ASSERT_EQ(package.status, 0);
     EXPECT_TRUE(package.out.contains("CREATE OR REPLACE PACKAGE PKG_IMPORT IS\r\n"));
     EXPECT_TRUE(package.out.contains("INSERT INTO P.Q(\r\n"));
@@ -226,9 +260,13 @@ TEST_F(Cli, ReadsTheFileAsItsKindAndEncodingSay) {
     file.close();
     const Outcome automatic = run({QStringLiteral("sql"), ansi}, QString());
     ASSERT_EQ(automatic.status, 0) << automatic.err.toStdString();
-    EXPECT_TRUE(automatic.err.contains("Read as Windows-1252 (chosen automatically")) << automatic.err.toStdString();
-    EXPECT_TRUE(automatic.out.contains("i_locality => 'Troms\xC3\xB8'")) << automatic.out.toStdString();
-    const Outcome utf8 = run({QStringLiteral("sql"), ansi, QStringLiteral("--encoding"), QStringLiteral("utf-8")}, QString());
+    EXPECT_TRUE(automatic.err.contains("Read as Windows-1252 (chosen automatically"))
+        << automatic.err.toStdString();
+    EXPECT_TRUE(automatic.out.contains("i_locality => 'Troms\xC3\xB8'"))
+        << automatic.out.toStdString();
+    const Outcome utf8 =
+        run({QStringLiteral("sql"), ansi, QStringLiteral("--encoding"), QStringLiteral("utf-8")},
+            QString());
     EXPECT_EQ(utf8.status, 2);
     EXPECT_TRUE(utf8.err.contains("is not UTF-8 text: line 2")) << utf8.err.toStdString();
 
@@ -239,8 +277,10 @@ TEST_F(Cli, ReadsTheFileAsItsKindAndEncodingSay) {
         const char* error;
     };
     const Refused refused[] = {
-        {"text.xlsx", "catalogNumber;locality\nO-1;Oslo\n", "its name ends in .xlsx, but it is not a workbook"},
-        {"empty.ods", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'), "its name ends in .ods, but it is not a workbook"},
+        {"text.xlsx", "catalogNumber;locality\nO-1;Oslo\n",
+         "its name ends in .xlsx, but it is not a workbook"},
+        {"empty.ods", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'),
+         "its name ends in .ods, but it is not a workbook"},
         {"old.txt", QByteArray("\x09\x04\x06\x00\x00\x00\x00\x01\x00\x00", 10), "Excel 2.x-4.0"},
     };
     for (const Refused& c : refused) {
@@ -262,7 +302,8 @@ TEST_F(Cli, ReadsTheFileAsItsKindAndEncodingSay) {
     EXPECT_EQ(tooWide.status, 2);
     EXPECT_TRUE(tooWide.out.isEmpty());
     EXPECT_EQ(tooWide.err.trimmed().count('\n'), 0) << tooWide.err.toStdString();
-    EXPECT_TRUE(tooWide.err.contains("more columns than a sheet holds (16,384)")) << tooWide.err.toStdString();
+    EXPECT_TRUE(tooWide.err.contains("more columns than a sheet holds (16,384)"))
+        << tooWide.err.toStdString();
 }
 
 TEST_F(Cli, ThePasswordAppearsInNoOutputAndNoFile) {
@@ -280,7 +321,8 @@ TEST_F(Cli, ThePasswordAppearsInNoOutputAndNoFile) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         EXPECT_FALSE(bytes.contains(secret)) << f.fileName().toStdString();
-        const QByteArray utf16(reinterpret_cast<const char*>(kPassword.utf16()), kPassword.size() * 2);
+        const QByteArray utf16(reinterpret_cast<const char*>(kPassword.utf16()),
+                               kPassword.size() * 2);
         EXPECT_FALSE(bytes.contains(utf16)) << f.fileName().toStdString();
         ++seen;
     }
@@ -365,10 +407,9 @@ TEST_F(Cli, AGbifShapedSheetSurvivesCheckCommitAndTheArchiveUnchanged) {
             }
             if (input.contains(QLatin1String("_numbers."))) {
                 // Numbers the workbook stores as numbers pass under either choice.
-                const Outcome regional =
-                    run(importArgs(QStringLiteral("check"), input)
-                            << QStringLiteral("--accept-unprocessed"),
-                        kPassword);
+                const Outcome regional = run(importArgs(QStringLiteral("check"), input)
+                                                 << QStringLiteral("--accept-unprocessed"),
+                                             kPassword);
                 EXPECT_EQ(regional.status, 0) << regional.out.toStdString();
             }
             const Outcome check =
@@ -422,7 +463,7 @@ namespace {
 std::vector<QStringList> sheetRows(const QString& file, int sheet, QStringList* names = nullptr) {
     test::TestEnvironment environment(Regional::fromLocale(QLocale::c()));
     test::ReadBackView view(true);
-    EXPECT_TRUE(ReadExcelSheet(view, file, sheet, &openWorkbook, env().regional).empty());
+    EXPECT_TRUE(ReadExcelSheet(view, file, sheet, &openWorkbook, environment.regional).empty());
     if (names) *names = view.names;
     std::vector<QStringList> rows;
     for (int r = 0; r < view.table_.rowCount(); ++r) {
@@ -439,7 +480,8 @@ TEST_F(Cli, AnnotateWritesTheSheetWithTheImportsFindings) {
     const QString sample = kSamples + QStringLiteral("/entomology_sample.xlsx");
     const QString annotated = dir.filePath(QStringLiteral("annotated.xlsx"));
     QStringList args = importArgs(QStringLiteral("import"), sample);
-    args << QStringLiteral("--export") << dir.filePath(QStringLiteral("out")) << QStringLiteral("--annotate") << annotated;
+    args << QStringLiteral("--export") << dir.filePath(QStringLiteral("out"))
+         << QStringLiteral("--annotate") << annotated;
     const Outcome imported = run(args, kPassword);
     ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
 
@@ -463,14 +505,17 @@ TEST_F(Cli, AnnotateWritesTheSheetWithTheImportsFindings) {
         expected.push_back({completeRows[r][0], "", "", completeRows[r][1], ""});
     ASSERT_GT(expected.size(), 2u) << "the sample's mistakes gave no findings";
     EXPECT_EQ(sheetRows(annotated, 2), expected);
-    EXPECT_TRUE(imported.err.contains(QByteArray("Wrote the sheet with ") + QByteArray::number(qsizetype(expected.size() - 1)) +
+    EXPECT_TRUE(imported.err.contains(QByteArray("Wrote the sheet with ") +
+                                      QByteArray::number(qsizetype(expected.size() - 1)) +
                                       " findings to "))
         << imported.err.toStdString();
 
     // A delimited copy reads back as the delimited sample does.
     const QString csvSample = kSamples + QStringLiteral("/entomology_sample.csv");
     const QString csv = dir.filePath(QStringLiteral("annotated.csv"));
-    const Outcome delimited = run(importArgs(QStringLiteral("import"), csvSample) << QStringLiteral("--annotate") << csv, kPassword);
+    const Outcome delimited =
+        run(importArgs(QStringLiteral("import"), csvSample) << QStringLiteral("--annotate") << csv,
+            kPassword);
     ASSERT_EQ(delimited.status, 0) << delimited.err.toStdString();
     test::TestEnvironment environment;
     InputTable original, back;
@@ -479,5 +524,6 @@ TEST_F(Cli, AnnotateWritesTheSheetWithTheImportsFindings) {
     ASSERT_EQ(back.rowCount(), original.rowCount());
     ASSERT_EQ(back.colCount(), original.colCount());
     for (int r = 0; r < original.rowCount(); ++r)
-        for (int c = 0; c < original.colCount(); ++c) EXPECT_EQ(back.cell(c, r), original.cell(c, r)) << r << "," << c;
+        for (int c = 0; c < original.colCount(); ++c)
+            EXPECT_EQ(back.cell(c, r), original.cell(c, r)) << r << "," << c;
 }

@@ -75,7 +75,7 @@ protected:
 
     qint64 storedSpecimens(const QString& file) {
         test::TestEnvironment environment;
-        EmbeddedSession session;
+        EmbeddedSession session(sessionOptions(environment.environment));
         session.logOn(QStringLiteral("anna"), kPassword, QStringLiteral("local:") + file);
         const Dataset rows = session.select(QStringLiteral(
             "select count(*) from KORVI_DARWIN_CORE_IMPORT.specimen where COLLECTION_ID = 5"));

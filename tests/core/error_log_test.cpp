@@ -38,7 +38,7 @@ TEST(ErrorLog, EntriesAreTheTextsFollowedByCrLfInUtf8WithoutByteOrderMark) {
     };
     for (const Case& c : cases) {
         test::TestEnvironment environment;
-        for (const QString& t : c.texts) writeToLogFile(t);
+        for (const QString& t : c.texts) writeToLogFile(environment.prompt, t);
         EXPECT_EQ(logBytes(), c.bytes) << c.name;
         EXPECT_TRUE(environment.prompt.shown.isEmpty()) << c.name;
     }
@@ -50,19 +50,19 @@ TEST(ErrorLog, LongTextsArriveWholeAlsoWhenALetterStraddlesTheWriteSlices) {
     QString text(1 << 20, QLatin1Char('a'));
     text.insert((1 << 20) - 1, QString::fromUtf8("\xF0\x9F\x90\x9E"));  // lady beetle
     text += QStringLiteral("ø end");
-    writeToLogFile(text);
+    writeToLogFile(environment.prompt, text);
     EXPECT_EQ(logBytes(), text.toUtf8() + "\r\n");
 }
 
 TEST(ErrorLog, ResetCreatesAnEmptyFileOrEmptiesTheOldOne) {
     test::TestEnvironment environment;
-    ResetLogFile();
+    ResetLogFile(environment.prompt);
     EXPECT_EQ(logBytes(), QByteArray());
-    writeToLogFile(QStringLiteral("check report"));
-    writeToLogFile(QStringLiteral("script"));
-    ResetLogFile();
+    writeToLogFile(environment.prompt, QStringLiteral("check report"));
+    writeToLogFile(environment.prompt, QStringLiteral("script"));
+    ResetLogFile(environment.prompt);
     EXPECT_EQ(logBytes(), QByteArray());
-    writeToLogFile(QStringLiteral("next"));
+    writeToLogFile(environment.prompt, QStringLiteral("next"));
     EXPECT_EQ(logBytes(), QByteArray("next\r\n"));
 }
 
@@ -108,9 +108,9 @@ TEST(ErrorLog, FailedOpenShowsTheErrorBoxesAndRaisesTheIoError) {
                 QFile::link(environment.path(QStringLiteral("missing/folder/log.txt")), name));
         try {
             if (c.reset)
-                ResetLogFile();
+                ResetLogFile(environment.prompt);
             else
-                writeToLogFile(QStringLiteral("lost line"));
+                writeToLogFile(environment.prompt, QStringLiteral("lost line"));
             ADD_FAILURE() << c.name << ": no error";
         } catch (const IoError& e) {
             EXPECT_EQ(e.code(), c.code) << c.name;
@@ -137,12 +137,13 @@ TEST(ErrorLog, AnEntryThatDoesNotReachTheFileIsReportedNamingTheFile) {
     test::TestEnvironment environment;
     const QString name = QString::fromUtf16(kErrorLogFileName);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), name));
-    ResetLogFile();  // emptying writes nothing, so it cannot fail for want of room
+    // Emptying writes nothing, so it cannot fail for want of room.
+    ResetLogFile(environment.prompt);
     EXPECT_TRUE(environment.prompt.shown.isEmpty());
     for (const QString& text : {QStringLiteral("short line"), QString(3 << 20, QLatin1Char('x'))}) {
         environment.prompt.shown.clear();
         try {
-            writeToLogFile(text);
+            writeToLogFile(environment.prompt, text);
             ADD_FAILURE() << "a lost entry was not reported";
         } catch (const IoError& e) {
             EXPECT_EQ(e.code(), 101);

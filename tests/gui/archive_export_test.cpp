@@ -14,7 +14,7 @@
 #include "import/gui/DarwinCoreImport.h"
 #include "support/DwcaReader.h"
 #include "support/MainWindowParts.h"
-#include "support/TestEnvironment.h"
+#include "support/TestWindows.h"
 
 using namespace korvi;
 using test::parts;
@@ -24,12 +24,10 @@ namespace {
 class ArchiveExport : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedChooser_ = archiveChooser();
-        savedLogon_ = TfrmDarwinCoreImport::logonDialog();
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, t.dir.path());
         // One committed specimen of the entomology collection.
         t.prompt.answers = {PromptButton::Yes};  // create the account
-        EmbeddedSession s;
+        EmbeddedSession s(SessionOptions{&t.prompt, {}});
         s.logOn(u"anna"_qs, u"pw"_qs, database);
         s.execute(
             u"begin pkg_import.ins_values(i_catalogNumber => '1234567890123456', i_institutionCode => 'NHMO', i_collectionCode => 'ENT', i_scientificName => 'Carabus nemoralis', i_scientificNameAuthorship => 'O.F.Müller, 1764', i_SCHEMA_NAME_ID => 5); end;"_qs);
@@ -39,24 +37,15 @@ protected:
         s.disconnect();
         t.prompt.shown.clear();
     }
-    void TearDown() override {
-        archiveChooser() = savedChooser_;
-        TfrmDarwinCoreImport::logonDialog() = savedLogon_;
-    }
-
-    test::TestEnvironment t;
+    test::WindowTestEnvironment t;
     QString database = QStringLiteral("local:") + t.path(u"korvi.db"_qs);
     QString zip = t.path(u"out.zip"_qs);
-
-private:
-    ArchiveChooser savedChooser_;
-    std::function<bool(LogonFields&)> savedLogon_;
 };
 
 }  // namespace
 
 TEST_F(ArchiveExport, TheFileMenuWritesTheArchiveWithTheKeptLogon) {
-    Tfrmmain w;
+    Tfrmmain w(t.environment, t.windows);
     ASSERT_NE(parts(w).mnuExportDarwinCoreArchive, nullptr);
     EXPECT_EQ(parts(w).mnuExportDarwinCoreArchive->text(),
               QStringLiteral("Export Darwin Core Archive"));
@@ -66,10 +55,10 @@ TEST_F(ArchiveExport, TheFileMenuWritesTheArchiveWithTheKeptLogon) {
     EXPECT_TRUE(parts(w).mnuExportDarwinCoreArchive->isEnabled());
 
     w.workspace().keptLogon = KeptLogon{u"anna"_qs, u"pw"_qs, database};
-    archiveChooser() = [&](QWidget*) {
+    t.windows.archiveChooser = [&](QWidget*) {
         return std::optional<ArchiveChoice>(ArchiveChoice{5, zip});
     };
-    TfrmDarwinCoreImport::logonDialog() = [](LogonFields&) -> bool {
+    t.windows.logonDialog = [](LogonFields&) -> bool {
         ADD_FAILURE() << "the kept logon needs no dialog";
         return false;
     };
@@ -87,18 +76,18 @@ TEST_F(ArchiveExport, TheFileMenuWritesTheArchiveWithTheKeptLogon) {
 }
 
 TEST_F(ArchiveExport, CancellingTheChoiceOrTheLogonWritesNothing) {
-    Tfrmmain w;
+    Tfrmmain w(t.environment, t.windows);
     int logons = 0;
-    TfrmDarwinCoreImport::logonDialog() = [&](LogonFields&) {
+    t.windows.logonDialog = [&](LogonFields&) {
         ++logons;
         return false;
     };
-    archiveChooser() = [](QWidget*) { return std::optional<ArchiveChoice>(); };
+    t.windows.archiveChooser = [](QWidget*) { return std::optional<ArchiveChoice>(); };
     parts(w).mnuExportDarwinCoreArchive->trigger();
     EXPECT_EQ(logons, 0);
 
     // Without a kept logon the logon dialog is offered; cancelling it ends the command.
-    archiveChooser() = [&](QWidget*) {
+    t.windows.archiveChooser = [&](QWidget*) {
         return std::optional<ArchiveChoice>(ArchiveChoice{5, zip});
     };
     parts(w).mnuExportDarwinCoreArchive->trigger();
@@ -108,10 +97,10 @@ TEST_F(ArchiveExport, CancellingTheChoiceOrTheLogonWritesNothing) {
 }
 
 TEST_F(ArchiveExport, AFileThatCannotBeWrittenIsReportedWithItsName) {
-    Tfrmmain w;
+    Tfrmmain w(t.environment, t.windows);
     w.workspace().keptLogon = KeptLogon{u"anna"_qs, u"pw"_qs, database};
     const QString bad = t.path(u"no such folder/out.zip"_qs);
-    archiveChooser() = [&](QWidget*) {
+    t.windows.archiveChooser = [&](QWidget*) {
         return std::optional<ArchiveChoice>(ArchiveChoice{5, bad});
     };
     parts(w).mnuExportDarwinCoreArchive->trigger();

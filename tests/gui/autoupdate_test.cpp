@@ -23,7 +23,7 @@
 
 #include "app/MainWindow.h"
 #include "core/Version.h"
-#include "support/TestEnvironment.h"
+#include "support/TestWindows.h"
 
 using namespace korvi;
 
@@ -211,8 +211,8 @@ protected:
         EXPECT_FALSE(window.property("updateRequested").toBool());
     }
 
-    test::TestEnvironment environment;  // 26.05.2024 09:41:07, Norwegian settings
-    Tfrmmain window;
+    test::WindowTestEnvironment environment;  // 26.05.2024 09:41:07, Norwegian settings
+    Tfrmmain window{environment.environment, environment.windows};
     QTemporaryDir app;
     QString program = app.filePath(QStringLiteral("KorviImport.exe"));
     QByteArray oldProgram;
@@ -267,10 +267,12 @@ TEST_F(AutoUpdateTest, YesKeepsADatedBackupPutsTheNewProgramInPlaceAndStartsIt) 
 }
 
 TEST_F(AutoUpdateTest, BackupNameMakesEveryCharacterAFileNameCannotHoldAPoint) {
-    test::TestEnvironment us(test::usRegional(), QDateTime(QDate(2024, 5, 26), QTime(21, 41, 7)));
+    test::WindowTestEnvironment us(test::usRegional(),
+                                   QDateTime(QDate(2024, 5, 26), QTime(21, 41, 7)));
     serve(newProgram);
     us.prompt.answers = {PromptButton::Yes};
-    EXPECT_EQ(AutoUpdate(window, settings()), UpdateResult::Replaced);
+    Tfrmmain usWindow(us.environment, us.windows);
+    EXPECT_EQ(AutoUpdate(usWindow, settings()), UpdateResult::Replaced);
     EXPECT_EQ(folder(), (QStringList{"KorviImport.exe", "KorviImport_5.26.2024 9.41.07 PM.BAK"}));
 
     const struct {
@@ -466,7 +468,7 @@ TEST_F(AutoUpdateTest, WithoutAHostTheCheckIsSkipped) {
 }
 
 TEST(DownloadToFile, ReplacesTheFileOnlyWhenTheDownloadSucceeds) {
-    test::TestEnvironment environment;
+    test::WindowTestEnvironment environment;
     TestServer server;
     server.files["/a.bin"] = QByteArray(300000, 'a');
     const QString base = QStringLiteral("http://") + server.host();
@@ -495,7 +497,7 @@ TEST(DownloadToFile, ReplacesTheFileOnlyWhenTheDownloadSucceeds) {
 TEST(DownloadToFile, ChecksTheServersCertificate) {
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     if (openssl.isEmpty() || !QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS here";
-    test::TestEnvironment environment;
+    test::WindowTestEnvironment environment;
     const QString keyFile = environment.path("server.key");
     const QString certFile = environment.path("server.crt");
     ASSERT_EQ(run(openssl, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",

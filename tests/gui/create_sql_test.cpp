@@ -18,7 +18,7 @@
 #include "app/MainWindow.h"
 #include "sqltools/gui/DatabaseConnection.h"
 #include "support/MainWindowParts.h"
-#include "support/TestEnvironment.h"
+#include "support/TestWindows.h"
 
 using namespace korvi;
 using test::parts;
@@ -58,8 +58,8 @@ struct LoadedMainWindow {
         main.enableLoadedCommands();
         main.Timer1Timer();
     }
-    test::TestEnvironment environment;
-    Tfrmmain main;
+    test::WindowTestEnvironment environment;
+    Tfrmmain main{environment.environment, environment.windows};
 };
 
 // Starts `command` and, once the Create SQL window is up, runs `inWindow` on it and closes it.

@@ -410,9 +410,9 @@ TEST_F(GridEditing, SaveSheetAsWritesTheEditedGridThatReadsBackUnchanged) {
         const char* name;
         std::function<Rows(const QString&)> readBack;
     };
-    auto readXlsx = [](const QString& file) {
+    auto readXlsx = [this](const QString& file) {
         test::ReadBackView view(false);
-        EXPECT_TRUE(ReadExcelSheet(view, file, 1, &openWorkbook, env().regional).empty());
+        EXPECT_TRUE(ReadExcelSheet(view, file, 1, &openWorkbook, t.environment.regional).empty());
         return contents(view.table_);
     };
     auto readCsv = [](const QString& file) {
@@ -426,7 +426,7 @@ TEST_F(GridEditing, SaveSheetAsWritesTheEditedGridThatReadsBackUnchanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = t.path(QString::fromLatin1(c.name));
-        sheetSaveChooser() = [&](QWidget*, const QString&) { return file; };
+        t.windows.sheetSaveChooser = [&](QWidget*, const QString&) { return file; };
         save->trigger();
         ASSERT_TRUE(QFile::exists(file));
         EXPECT_EQ(c.readBack(file), edited);
@@ -435,7 +435,8 @@ TEST_F(GridEditing, SaveSheetAsWritesTheEditedGridThatReadsBackUnchanged) {
     }
     // The workbook's "Findings" sheet keeps every finding but the one on the edited cell.
     test::ReadBackView view(false);
-    ReadExcelSheet(view, t.path(QStringLiteral("saved.xlsx")), 2, &openWorkbook, env().regional);
+    ReadExcelSheet(view, t.path(QStringLiteral("saved.xlsx")), 2, &openWorkbook,
+                   t.environment.regional);
     const Rows listed = contents(view.table_);
     EXPECT_EQ(listed.size(), findings);  // a header row, less one finding
     for (const QStringList& row : listed)

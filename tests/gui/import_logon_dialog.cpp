@@ -13,7 +13,7 @@
 #include "import/Logon.h"
 #include "import/Session.h"
 #include "import/gui/LogonDialog.h"
-#include "support/TestEnvironment.h"
+#include "support/TestSession.h"
 
 namespace korvi {
 namespace {
@@ -89,8 +89,10 @@ TEST(LogonDialog, AcceptingLogsOnAndKeepsUserAndDatabaseOnly) {
         LogonHistory history;
         auto session = logOnSession(
             fields, [&](LogonFields& f) { return runLogonDialog(f, history); },
-            [](const QString& database) { return createSession(database); }, &history,
-            [](const QString& text) { showMessage(text); });
+            [&t](const QString& database) {
+                return createSession(database, test::sessionOptions(t));
+            },
+            &history, [&t](const QString& text) { showMessage(t.prompt, text); });
         ASSERT_NE(session, nullptr);
         EXPECT_TRUE(session->connected());
         EXPECT_EQ(history.entries(), QStringList({QStringLiteral("anna@") + database}));
@@ -154,9 +156,9 @@ TEST(LogonDialog, CancellingGivesNoSession) {
         fields, [&](LogonFields& f) { return runLogonDialog(f, history); },
         [&](const QString& database) {
             factoryCalled = true;
-            return createSession(database);
+            return createSession(database, test::sessionOptions(t));
         },
-        &history, [](const QString& text) { showMessage(text); });
+        &history, [&t](const QString& text) { showMessage(t.prompt, text); });
     EXPECT_EQ(session, nullptr);
     EXPECT_FALSE(factoryCalled);
     EXPECT_TRUE(history.entries().isEmpty());

@@ -41,13 +41,14 @@
 #include "input/workbook/Workbook.h"
 #include "localdb/Flow.h"
 #include "support/MainWindowParts.h"
-#include "support/TestEnvironment.h"
+#include "support/TestSession.h"
+#include "support/TestWindows.h"
 
 namespace korvi {
 namespace {
 
 using test::parts;
-using test::TestEnvironment;
+using test::WindowTestEnvironment;
 
 const QString kUser = QStringLiteral("anna");
 const QString kPassword = QStringLiteral("s3cret-pass");
@@ -74,8 +75,7 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            t.path(QStringLiteral("settings")));
         database = QStringLiteral("local:") + t.path(QStringLiteral("import.db"));
-        savedDialog = TfrmDarwinCoreImport::logonDialog();
-        TfrmDarwinCoreImport::logonDialog() = [this](LogonFields& fields) {
+        t.windows.logonDialog = [this](LogonFields& fields) {
             dialogShown.push_back(fields);
             if (dialogAnswers.empty()) return false;
             fields = dialogAnswers.front();
@@ -84,18 +84,15 @@ protected:
         };
         // The account exists before the imports (its creation asks once).
         t.prompt.answers = {PromptButton::Yes};
-        createSession(database)->logOn(kUser, kPassword, database);
+        createSession(database, test::sessionOptions(t))->logOn(kUser, kPassword, database);
         t.prompt.shown.clear();
         t.prompt.answers.clear();
-        main = std::make_unique<Tfrmmain>();
+        main = std::make_unique<Tfrmmain>(t.environment, t.windows);
         main->enableLoadedCommands();
         parts(*main).stgReadControlsFile->setVisible(true);  // as after a load
         main->show();
     }
-    void TearDown() override {
-        main.reset();
-        TfrmDarwinCoreImport::logonDialog() = savedDialog;
-    }
+    void TearDown() override { main.reset(); }
 
     void answerLogon() { dialogAnswers.push_back({kUser, kPassword, database}); }
 
@@ -184,7 +181,7 @@ protected:
 
     // A second session on the same file, for looking at what was stored.
     qint64 count(const QString& from) {
-        auto session = createSession(database);
+        auto session = createSession(database, test::sessionOptions(t));
         session->logOn(kUser, kPassword, database);
         const Dataset d = session->select(
             QStringLiteral("select count(*) from KORVI_DARWIN_CORE_IMPORT.") + from);
@@ -193,7 +190,7 @@ protected:
 
     // The progress steps the import recorded, in order.
     QStringList progressSteps() {
-        auto session = createSession(database);
+        auto session = createSession(database, test::sessionOptions(t));
         session->logOn(kUser, kPassword, database);
         const Dataset d = session->select(QStringLiteral(
             "select STEP_NAME from KORVI_IMPORT_PROGRESS.import_progress order by STEP_ID"));
@@ -214,12 +211,11 @@ protected:
         return out;
     }
 
-    TestEnvironment t;
+    WindowTestEnvironment t;
     QString database;
     std::unique_ptr<Tfrmmain> main;
     std::deque<LogonFields> dialogAnswers;
     std::vector<LogonFields> dialogShown;
-    std::function<bool(LogonFields&)> savedDialog;
 };
 
 TEST_F(ImportWindow, ACleanSheetIsValidatedCommittedAndSeenByTheNextImport) {
@@ -628,8 +624,7 @@ TEST_F(ImportWindow, TheTransposedLatitudeOfABelemRowIsSuggestedInThePartialErro
 TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
     setCleanSheet(1500);
     answerLogon();
-    const int savedInterval = TfrmDarwinCoreImport::stagingProgressIntervalMs();
-    TfrmDarwinCoreImport::stagingProgressIntervalMs() = 0;  // every block
+    t.windows.stagingProgressIntervalMs = 0;  // every block
     QStringList texts;
     QTimer watch;
     watch.setInterval(0);
@@ -645,7 +640,6 @@ TEST_F(ImportWindow, TheWaitPanelTellsHowFarTheLoadIs) {
     watch.start();
     const Shown seen = runImport(parts(*main).btnDarwinCoreImportEnto);
     watch.stop();
-    TfrmDarwinCoreImport::stagingProgressIntervalMs() = savedInterval;
     ASSERT_TRUE(seen.shown);
     // The plain panel first, then a growing count of rows sent, ending with all of them.
     ASSERT_GE(texts.size(), 4) << texts.join(QLatin1Char('|')).toStdString();

@@ -26,7 +26,7 @@
 #include "app/StringGrid.h"
 #include "gui/WrittenFile.h"
 #include "support/MainWindowParts.h"
-#include "support/TestEnvironment.h"
+#include "support/TestWindows.h"
 
 using namespace korvi;
 using test::parts;
@@ -41,8 +41,8 @@ void activate(QWidget& w) {
 }  // namespace
 
 TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
-    test::TestEnvironment environment;
-    Tfrmmain w;
+    test::WindowTestEnvironment environment;
+    Tfrmmain w(environment.environment, environment.windows);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Importer"));
     for (const char* name :
          {"btnDarwinCoreImportVascularPlant", "btnDarwinCoreImportEnto", "btnDarwinCoreImportAlgae",
@@ -85,8 +85,8 @@ TEST(MainWindow, StartsWithOnlyTheOpenExitHelpAndSheetNameControlsUsable) {
 }
 
 TEST(MainWindow, ImportButtonsStandInOrderWithTheirCaptions) {
-    test::TestEnvironment environment;
-    Tfrmmain w;
+    test::WindowTestEnvironment environment;
+    Tfrmmain w(environment.environment, environment.windows);
     auto* bar = w.findChild<QToolBar*>(QStringLiteral("ToolBar2"));
     ASSERT_NE(bar, nullptr);
     QStringList captions;
@@ -110,7 +110,7 @@ TEST(MainWindow, ImportButtonsStandInOrderWithTheirCaptions) {
 // pixels are too few, and not in a narrow window, where the band offers what does not fit under
 // its extension button; the status panels give way instead of holding the window wide.
 TEST(MainWindow, ImportButtonsKeepTheirCaptionsWholeAtEveryWidth) {
-    test::TestEnvironment environment;
+    test::WindowTestEnvironment environment;
     const QFont saved = QApplication::font();
     for (const int pixels : {0, 18}) {
         SCOPED_TRACE(pixels);
@@ -119,7 +119,7 @@ TEST(MainWindow, ImportButtonsKeepTheirCaptionsWholeAtEveryWidth) {
             larger.setPixelSize(pixels);
             QApplication::setFont(larger);
         }
-        Tfrmmain w;
+        Tfrmmain w(environment.environment, environment.windows);
         w.show();
         auto* bar = w.findChild<QToolBar*>(QStringLiteral("ToolBar2"));
         ASSERT_NE(bar, nullptr);
@@ -177,8 +177,8 @@ TEST(DesktopShell, FailsWithoutADisplaySoThatTheWrittenFileIsNamed) {
 }
 
 TEST(MainWindow, StatusPanelsShowTheirWholeTextAsToolTips) {
-    test::TestEnvironment environment;
-    Tfrmmain w;
+    test::WindowTestEnvironment environment;
+    Tfrmmain w(environment.environment, environment.windows);
     w.resize(1602, 600);
     w.show();
     activate(w);
@@ -202,8 +202,8 @@ TEST(MainWindow, StatusPanelsShowTheirWholeTextAsToolTips) {
 // The menus, bands and status bar come from the window's form; the pictures, the collections'
 // captions and hints and the band controls are added to it.
 TEST(MainWindow, MenusBandsAndStatusBarStandAsDesigned) {
-    test::TestEnvironment environment;
-    Tfrmmain w;
+    test::WindowTestEnvironment environment;
+    Tfrmmain w(environment.environment, environment.windows);
     w.resize(1602, 707);
     w.show();
     auto texts = [](const char* menuName, const QMainWindow& window) {
@@ -281,9 +281,9 @@ TEST(MainWindow, StatusRefreshWritesTheFivePanelsFromTheClock) {
                           {QDate(2024, 5, 25), "Day :- Saturday"},
                           {QDate(2024, 5, 22), "Day :- Wednesday"}};
     for (const Case& c : cases) {
-        test::TestEnvironment environment(test::norwegianRegional(),
-                                          QDateTime(c.date, QTime(9, 41, 7)));
-        Tfrmmain w;
+        test::WindowTestEnvironment environment(test::norwegianRegional(),
+                                                QDateTime(c.date, QTime(9, 41, 7)));
+        Tfrmmain w(environment.environment, environment.windows);
         activate(w);
         EXPECT_EQ(w.statusPanel(0), QStringLiteral(" Application:- gui_main_window_test"));
         EXPECT_EQ(w.statusPanel(1), QStringLiteral("Version:- 2.1.3.10"));
@@ -297,9 +297,9 @@ TEST(MainWindow, StatusRefreshWritesTheFivePanelsFromTheClock) {
 }
 
 TEST(MainWindow, TimeStaysUntilTheNextActivationOrTick) {
-    test::TestEnvironment environment(test::usRegional(),
-                                      QDateTime(QDate(2024, 5, 26), QTime(9, 41, 7)));
-    Tfrmmain w;
+    test::WindowTestEnvironment environment(test::usRegional(),
+                                            QDateTime(QDate(2024, 5, 26), QTime(9, 41, 7)));
+    Tfrmmain w(environment.environment, environment.windows);
     activate(w);
     EXPECT_EQ(w.statusPanel(3), QStringLiteral("Time :- 9:41:07 AM"));
     environment.clock.at = environment.clock.at.addSecs(125);
@@ -317,10 +317,40 @@ TEST(MainWindow, TimeStaysUntilTheNextActivationOrTick) {
     EXPECT_EQ(w.statusPanel(2), QStringLiteral("Date :- 5/26/2024"));
 }
 
+// Each window is handed its own environment: two main windows alive at once read their own clock
+// and regional settings and show their boxes through their own prompt.
+TEST(MainWindow, TwoWindowsEachUseTheEnvironmentTheyWereGiven) {
+    test::WindowTestEnvironment norwegian(test::norwegianRegional(),
+                                          QDateTime(QDate(2024, 5, 26), QTime(9, 41, 7)));
+    test::WindowTestEnvironment us(test::usRegional(),
+                                   QDateTime(QDate(2024, 5, 25), QTime(21, 41, 7)));
+    Tfrmmain first(norwegian.environment, norwegian.windows);
+    Tfrmmain second(us.environment, us.windows);
+    activate(first);
+    activate(second);
+    const struct {
+        Tfrmmain& window;
+        const char* date;
+        const char* time;
+        const char* weekday;
+    } cases[] = {{first, "Date :- 26.05.2024", "Time :- 09:41:07", "Day :- Sunday"},
+                 {second, "Date :- 5/25/2024", "Time :- 9:41:07 PM", "Day :- Saturday"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.window.statusPanel(2), QString::fromLatin1(c.date));
+        EXPECT_EQ(c.window.statusPanel(3), QString::fromLatin1(c.time));
+        EXPECT_EQ(c.window.statusPanel(4), QString::fromLatin1(c.weekday));
+    }
+    parts(second).mnuShowHelp->trigger();
+    EXPECT_TRUE(norwegian.prompt.shown.isEmpty());
+    ASSERT_EQ(us.prompt.shown.size(), 1);
+    EXPECT_EQ(us.prompt.shown[0].text,
+              QStringLiteral("Please refer the user manual for complete help."));
+}
+
 TEST(MainWindow, ExitAnsweredNoKeepsEverything) {
-    test::TestEnvironment environment;
+    test::WindowTestEnvironment environment;
     environment.prompt.answers = {PromptButton::No};
-    Tfrmmain w;
+    Tfrmmain w(environment.environment, environment.windows);
     w.inputTable().setCell(1, 1, u"kept");
     parts(w).stgReadControlsFile->show();
     bool quitRequested = false;
@@ -338,8 +368,8 @@ TEST(MainWindow, ExitAnsweredNoKeepsEverything) {
 }
 
 TEST(MainWindow, HelpShowsItsNotice) {
-    test::TestEnvironment environment;
-    Tfrmmain w;
+    test::WindowTestEnvironment environment;
+    Tfrmmain w(environment.environment, environment.windows);
     parts(w).mnuShowHelp->trigger();
     ASSERT_EQ(environment.prompt.shown.size(), 1);
     EXPECT_EQ(environment.prompt.shown.front().text,
@@ -349,8 +379,8 @@ TEST(MainWindow, HelpShowsItsNotice) {
 }
 
 TEST(MainWindow, AboutBoxShowsTheVersionWithABlankOnEachSideAndClosesOnAClick) {
-    test::TestEnvironment environment;
-    Tfrmmain w;
+    test::WindowTestEnvironment environment;
+    Tfrmmain w(environment.environment, environment.windows);
     TfrmAboutBox about(w, &w);
     w.setAboutBox(&about);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
@@ -385,8 +415,8 @@ TEST(MainWindow, AboutBoxShowsTheVersionWithABlankOnEachSideAndClosesOnAClick) {
 }
 
 TEST(MainWindow, TextTypedInTheSheetNameBoxNeverBecomesASheet) {
-    test::TestEnvironment environment;
-    Tfrmmain w;
+    test::WindowTestEnvironment environment;
+    Tfrmmain w(environment.environment, environment.windows);
     parts(w).cmbExcelSheetName->lineEdit()->setText(QStringLiteral("Sheet9"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(parts(w).cmbExcelSheetName->lineEdit(), &enter);
@@ -394,8 +424,8 @@ TEST(MainWindow, TextTypedInTheSheetNameBoxNeverBecomesASheet) {
 }
 
 TEST(MainWindow, LoadedCommandsEnableTheImportAndSqlCommands) {
-    test::TestEnvironment environment;
-    Tfrmmain w;
+    test::WindowTestEnvironment environment;
+    Tfrmmain w(environment.environment, environment.windows);
     w.enableLoadedCommands();
     EXPECT_TRUE(parts(w).btnCreateSQL->isEnabled());
     EXPECT_TRUE(parts(w).mnuCreateSQL->isEnabled());
@@ -407,8 +437,8 @@ TEST(MainWindow, LoadedCommandsEnableTheImportAndSqlCommands) {
 }
 
 TEST(MainWindow, PleaseWaitShowsAndHides) {
-    test::TestEnvironment environment;
-    Tfrmmain w;
+    test::WindowTestEnvironment environment;
+    Tfrmmain w(environment.environment, environment.windows);
     w.resize(1200, 700);
     w.show();
     w.setPleaseWaitVisible(true);

@@ -20,7 +20,7 @@
 #include "core/InputTable.h"
 #include "input/gui/SyntaxConverter.h"
 #include "support/MainWindowParts.h"
-#include "support/TestEnvironment.h"
+#include "support/TestWindows.h"
 
 using namespace korvi;
 using test::parts;
@@ -32,7 +32,6 @@ namespace {
 class SheetNavigation : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = sourceFileChooser();
         book = e.path(QStringLiteral("book.xlsx"));
         ASSERT_TRUE(
             QFile::copy(QStringLiteral(KORVI_FIXTURES "/workbooks/libreoffice_types.xlsx"), book));
@@ -48,10 +47,8 @@ protected:
         parts(w).edtExcelSheetCount->setFocus();
         ASSERT_FALSE(parts(w).stgReadControlsFile->hasFocus());
     }
-    void TearDown() override { sourceFileChooser() = saved_; }
-
     void openWith(const QString& file, std::function<void(TSyntax_Converter&)> then) {
-        sourceFileChooser() = [file, then](TSyntax_Converter& d) {
+        e.windows.sourceFileChooser = [file, then](TSyntax_Converter& d) {
             QTimer::singleShot(0, &d, [&d, then] { then(d); });
             return file;
         };
@@ -71,12 +68,9 @@ protected:
         emit parts(w).cmbExcelSheetName->activated(index);
     }
 
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w{e.environment, e.windows};
     QString book;
-
-private:
-    SourceFileChooser saved_;
 };
 
 }  // namespace

@@ -28,7 +28,7 @@
 #include "import/UserSettings.h"
 #include "input/gui/SyntaxConverter.h"
 #include "support/MainWindowParts.h"
-#include "support/TestEnvironment.h"
+#include "support/TestWindows.h"
 
 using namespace korvi;
 using test::parts;
@@ -70,12 +70,9 @@ bool loadedCommandsEnabled(Tfrmmain& w) {
 // dialog that the script left open.
 class SourceDialog : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = sourceFileChooser(); }
-    void TearDown() override { sourceFileChooser() = saved_; }
-
-    void open(Tfrmmain& w, const QString& file, std::function<void(TSyntax_Converter&)> then,
-              bool expectOpenAfter = false) {
-        sourceFileChooser() = [this, file, then](TSyntax_Converter& d) {
+    void open(test::WindowTestEnvironment& e, Tfrmmain& w, const QString& file,
+              std::function<void(TSyntax_Converter&)> then, bool expectOpenAfter = false) {
+        e.windows.sourceFileChooser = [this, file, then](TSyntax_Converter& d) {
             ++chooserRuns;
             QTimer::singleShot(0, &d, [&d, then] { then(d); });
             return file;
@@ -97,16 +94,13 @@ protected:
     }
 
     int chooserRuns = 0;
-
-private:
-    SourceFileChooser saved_;
 };
 
 }  // namespace
 
 TEST_F(SourceDialog, StartsAsDesigned) {
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     TSyntax_Converter d(w, &w);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Importer"));
     EXPECT_EQ(d.size(), QSize(534, 313));
@@ -150,15 +144,15 @@ TEST_F(SourceDialog, StartsAsDesigned) {
 }
 
 TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     parts(w).edtExcelSheetCount->setText(QStringLiteral("3"));
     const QString path = e.path(QStringLiteral("records.csv"));
     writeFile(
         path,
         "catalogNumber, scientificName ,eventDate\nO-1,Picea abies,2024-05-26\n\nO-2,Pinus,\n");
     QString boxText;
-    open(w, QStringLiteral("  ") + path + QStringLiteral(" "), [&](TSyntax_Converter& d) {
+    open(e, w, QStringLiteral("  ") + path + QStringLiteral(" "), [&](TSyntax_Converter& d) {
         boxText = d.findChild<QLineEdit*>("edtSourceFile")->text();
         EXPECT_TRUE(d.findChild<QPushButton*>("bbtnOpenOtherFiles")->isEnabled());
         EXPECT_TRUE(d.findChild<QPushButton*>("bbtnOpenXLSFiles")->isEnabled());
@@ -182,8 +176,8 @@ TEST_F(SourceDialog, LoadsADelimitedFileFromTheMenu) {
 }
 
 TEST_F(SourceDialog, EachRadioButtonChoosesItsSeparator) {
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     TSyntax_Converter d(w, &w);
     const std::pair<QRadioButton*, QChar> cases[] = {
         {d.findChild<QRadioButton*>("RadioButton2"), u';'},
@@ -206,12 +200,12 @@ TEST_F(SourceDialog, EachRadioButtonChoosesItsSeparator) {
 }
 
 TEST_F(SourceDialog, ACustomSymbolIsUsedAndAnEmptyOneLoadsNothing) {
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const QString path = e.path(QStringLiteral("hash.txt"));
     writeFile(path, "a#b\n1#2\n");
     int step = 0;
-    open(w, path, [&](TSyntax_Converter& d) {
+    open(e, w, path, [&](TSyntax_Converter& d) {
         d.findChild<QRadioButton*>("RadioButton9")->click();
         d.findChild<QPushButton*>("bbtnOpenOtherFiles")
             ->click();  // the box is empty: a message, nothing loaded
@@ -228,9 +222,9 @@ TEST_F(SourceDialog, ACustomSymbolIsUsedAndAnEmptyOneLoadsNothing) {
 }
 
 TEST_F(SourceDialog, CancellingTheChooserLeavesTheOpenButtonsOff) {
-    test::TestEnvironment e;
-    Tfrmmain w;
-    open(w, QString(), [&](TSyntax_Converter& d) {
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
+    open(e, w, QString(), [&](TSyntax_Converter& d) {
         EXPECT_FALSE(d.findChild<QPushButton*>("bbtnOpenOtherFiles")->isEnabled());
         EXPECT_FALSE(d.FileSelected());
         EXPECT_EQ(d.findChild<QLineEdit*>("edtSourceFile")->text(), QStringLiteral(" "));
@@ -255,9 +249,9 @@ TEST_F(SourceDialog, CancellingTheChooserLeavesTheOpenButtonsOff) {
 }
 
 TEST_F(SourceDialog, AFileThatCannotBeOpenedClosesTheDialogAndChangesNothing) {
-    test::TestEnvironment e;
-    Tfrmmain w;
-    open(w, e.path(QStringLiteral("gone.csv")),
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
+    open(e, w, e.path(QStringLiteral("gone.csv")),
          [](TSyntax_Converter& d) { d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click(); });
     ASSERT_EQ(e.prompt.shown.size(), 1);
     EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::SystemError);
@@ -268,13 +262,13 @@ TEST_F(SourceDialog, AFileThatCannotBeOpenedClosesTheDialogAndChangesNothing) {
 }
 
 TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedUnderUtf8AndTheDialogStaysOpen) {
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const QString path = e.path(QStringLiteral("latin1.csv"));
     writeFile(path, "sted;land\nTroms\xF8;Norge\n");
     bool waitHidden = false;
     open(
-        w, path,
+        e, w, path,
         [&](TSyntax_Converter& d) {
             d.findChild<QComboBox*>("cmbEncoding")->setCurrentText(QStringLiteral("UTF-8"));
             d.findChild<QPushButton*>("bbtnOpenOtherFiles")->click();
@@ -291,14 +285,14 @@ TEST_F(SourceDialog, AFileThatIsNotUtf8IsRefusedUnderUtf8AndTheDialogStaysOpen) 
 }
 
 TEST_F(SourceDialog, TheEncodingChoiceReadsWindows1252AndPanel6SaysWhatWasChosen) {
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const QString path = e.path(QStringLiteral("ansi.csv"));
     writeFile(path, "sted;land\nTroms\xF8;Norge\n");
     QStringList offered;
     for (const QString& choice : {QStringLiteral("Automatic"), QStringLiteral("Windows-1252")}) {
         SCOPED_TRACE(choice.toStdString());
-        open(w, path, [&](TSyntax_Converter& d) {
+        open(e, w, path, [&](TSyntax_Converter& d) {
             offered.clear();
             for (int k = 0; k < d.findChild<QComboBox*>("cmbEncoding")->count(); ++k)
                 offered.append(d.findChild<QComboBox*>("cmbEncoding")->itemText(k));
@@ -322,11 +316,11 @@ TEST_F(SourceDialog, TheEncodingChoiceReadsWindows1252AndPanel6SaysWhatWasChosen
 }
 
 TEST_F(SourceDialog, TheCheckBoxMirrorsTheMainWindows) {
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     parts(w).chkbHideEmptyColumns->setChecked(false);
     bool takenFromMain = true;
-    open(w, QString(), [&](TSyntax_Converter& d) {
+    open(e, w, QString(), [&](TSyntax_Converter& d) {
         takenFromMain = d.findChild<QCheckBox*>("chkbHideEmptyColumns")->isChecked();
         d.findChild<QCheckBox*>("chkbHideEmptyColumns")->click();
         EXPECT_TRUE(parts(w).chkbHideEmptyColumns->isChecked())
@@ -342,10 +336,10 @@ TEST_F(SourceDialog, TheCheckBoxMirrorsTheMainWindows) {
 }
 
 TEST_F(SourceDialog, LoadsTheFirstSheetOfAWorkbookFromTheMenu) {
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const QString book = QStringLiteral(KORVI_FIXTURES "/workbooks/libreoffice_types.xlsx");
-    open(w, book + QStringLiteral("  "),
+    open(e, w, book + QStringLiteral("  "),
          [](TSyntax_Converter& d) { d.findChild<QPushButton*>("bbtnOpenXLSFiles")->click(); });
     EXPECT_EQ(w.workspace().fileName, book);
     InputTable& t = w.inputTable();
@@ -379,12 +373,12 @@ TEST_F(SourceDialog, LoadsTheFirstSheetOfAWorkbookFromTheMenu) {
 }
 
 TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const QString book = QStringLiteral(KORVI_FIXTURES "/workbooks/damaged_truncated.xlsx");
     bool waitHidden = false;
     open(
-        w, book,
+        e, w, book,
         [&](TSyntax_Converter& d) {
             d.findChild<QPushButton*>("bbtnOpenXLSFiles")->click();
             waitHidden = d.findChild<QLabel*>("pnlPleaseWait")->isHidden();
@@ -400,8 +394,8 @@ TEST_F(SourceDialog, AWorkbookThatCannotBeReadKeepsTheDialogOpen) {
 }
 
 TEST_F(SourceDialog, EscapeAndTheCloseBoxAskWhatExitAsks) {
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const struct {
         bool escape;
         PromptButton answer;
@@ -414,7 +408,7 @@ TEST_F(SourceDialog, EscapeAndTheCloseBoxAskWhatExitAsks) {
         e.prompt.shown.clear();
         e.prompt.answers = {c.answer};
         bool closed = false;
-        open(w, QString(), [&](TSyntax_Converter& d) {
+        open(e, w, QString(), [&](TSyntax_Converter& d) {
             if (c.escape) {
                 // Escape where the user types, which the box passes on to the dialog.
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -434,12 +428,12 @@ TEST_F(SourceDialog, EscapeAndTheCloseBoxAskWhatExitAsks) {
 }
 
 TEST_F(SourceDialog, APathTypedIntoTheSourceBoxOpensLikeAChosenOne) {
-    test::TestEnvironment e;
-    Tfrmmain w;
+    test::WindowTestEnvironment e;
+    Tfrmmain w(e.environment, e.windows);
     const QString path = e.path(QStringLiteral("typed.csv"));
     writeFile(path, "a;b\n1;2\n");
     bool offBefore = false, onTyped = false, offBlank = false;
-    open(w, QString(), [&](TSyntax_Converter& d) {  // the chooser is cancelled
+    open(e, w, QString(), [&](TSyntax_Converter& d) {  // the chooser is cancelled
         auto* box = d.findChild<QLineEdit*>("edtSourceFile");
         auto* other = d.findChild<QPushButton*>("bbtnOpenOtherFiles");
         auto* xls = d.findChild<QPushButton*>("bbtnOpenXLSFiles");
@@ -465,25 +459,25 @@ TEST_F(SourceDialog, APathTypedIntoTheSourceBoxOpensLikeAChosenOne) {
 }
 
 TEST_F(SourceDialog, TheChooserOpensInTheFolderOfTheFileChosenLast) {
-    test::TestEnvironment e;
+    test::WindowTestEnvironment e;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, e.path(QStringLiteral("cfg")));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        e.path(QStringLiteral("cfg")));
     ASSERT_TRUE(QDir().mkpath(e.path(QStringLiteral("sheets"))));
     const QString file = e.path(QStringLiteral("sheets/a.csv"));
     writeFile(file, "a\n");
-    Tfrmmain w;
+    Tfrmmain w(e.environment, e.windows);
     QString first, second;
     auto folderOf = [](TSyntax_Converter& d) {
         return QFileInfo(d.findChild<QFileDialog*>("opdOpenFile")->directory().absolutePath())
             .canonicalFilePath();
     };
-    open(w, file, [&](TSyntax_Converter& d) {
+    open(e, w, file, [&](TSyntax_Converter& d) {
         first = folderOf(d);
         d.reject();
     });
     // A later dialog, also one whose chooser is cancelled, starts there.
-    open(w, QString(), [&](TSyntax_Converter& d) {
+    open(e, w, QString(), [&](TSyntax_Converter& d) {
         second = folderOf(d);
         d.reject();
     });
@@ -492,9 +486,9 @@ TEST_F(SourceDialog, TheChooserOpensInTheFolderOfTheFileChosenLast) {
 }
 
 TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
-    test::TestEnvironment e;  // decimal comma
+    test::WindowTestEnvironment e;  // decimal comma
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, e.dir.path());
-    Tfrmmain w;
+    Tfrmmain w(e.environment, e.windows);
     {
         TSyntax_Converter d(w, &w);
         EXPECT_EQ(d.findChild<QRadioButton*>("rbtNumbersRegional")->text(),
@@ -510,10 +504,10 @@ TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
         EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Regional);
 
         d.findChild<QRadioButton*>("rbtNumbersPoint")->click();
-        EXPECT_EQ(env().regional.decimalMark(), DecimalMark::Point);
-        EXPECT_EQ(env().regional.toFloat(u"1.440694"), 1.440694);
-        EXPECT_EQ(env().regional.toFloat(u"1,5"), std::nullopt);
-        EXPECT_EQ(env().regional.shortDateFormat(), QStringLiteral("dd.MM.yyyy"));
+        EXPECT_EQ(e.environment.regional.decimalMark(), DecimalMark::Point);
+        EXPECT_EQ(e.environment.regional.toFloat(u"1.440694"), 1.440694);
+        EXPECT_EQ(e.environment.regional.toFloat(u"1,5"), std::nullopt);
+        EXPECT_EQ(e.environment.regional.shortDateFormat(), QStringLiteral("dd.MM.yyyy"));
         EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Point);
     }
     {
@@ -521,7 +515,7 @@ TEST_F(SourceDialog, TheNumbersInTextChoiceIsKeptAndRulesTheRegionalSettings) {
         EXPECT_TRUE(again.findChild<QRadioButton*>("rbtNumbersPoint")->isChecked())
             << "the next dialog shows the choice";
         again.findChild<QRadioButton*>("rbtNumbersRegional")->click();
-        EXPECT_EQ(env().regional.decimalSeparator(), QChar(u','));
+        EXPECT_EQ(e.environment.regional.decimalSeparator(), QChar(u','));
         EXPECT_EQ(savedDecimalMark(*userSettings()), DecimalMark::Regional);
     }
 }

@@ -16,7 +16,7 @@
 #include "app/MainWindow.h"
 #include "core/InputTable.h"
 #include "input/gui/SyntaxConverter.h"
-#include "support/TestEnvironment.h"
+#include "support/TestWindows.h"
 
 using namespace korvi;
 
@@ -32,18 +32,17 @@ void save(QWidget& window, const char* name) {
 }  // namespace
 
 TEST(WindowScreens, MainWindowWithAWorkbookTheSourceDialogAndTheAboutBox) {
-    test::TestEnvironment e;
+    test::WindowTestEnvironment e;
     const QString book = e.path(QStringLiteral("book.xlsx"));
     ASSERT_TRUE(
         QFile::copy(QStringLiteral(KORVI_FIXTURES "/workbooks/libreoffice_types.xlsx"), book));
-    const SourceFileChooser saved = sourceFileChooser();
-    Tfrmmain w;
+    Tfrmmain w(e.environment, e.windows);
     w.resize(1602, 707);
     w.show();
     save(w, "main_window_empty.png");
 
     QSize dialogSize;
-    sourceFileChooser() = [&](TSyntax_Converter& d) {
+    e.windows.sourceFileChooser = [&](TSyntax_Converter& d) {
         QTimer::singleShot(0, &d, [&] {
             dialogSize = d.size();
             EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtSourceFile"))->text(), book);
@@ -53,7 +52,6 @@ TEST(WindowScreens, MainWindowWithAWorkbookTheSourceDialogAndTheAboutBox) {
         return book;
     };
     w.findChild<QAction*>(QStringLiteral("mnuOpenInputFile"))->trigger();
-    sourceFileChooser() = saved;
     EXPECT_EQ(dialogSize, QSize(534, 313));
     ASSERT_EQ(w.inputTable().cell(1, 0), QStringLiteral("Name"));
     EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("btnDarwinCoreImportEnto"))->isEnabled());

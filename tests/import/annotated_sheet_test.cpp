@@ -5,15 +5,15 @@
 
 #include <QFile>
 
-#include "core/Error.h"
 #include "core/Environment.h"
+#include "core/Error.h"
 #include "core/InputTable.h"
 #include "import/AnnotatedSheet.h"
 #include "import/Findings.h"
 #include "input/DelimitedReader.h"
 #include "input/SheetReader.h"
-#include "support/TableContents.h"
 #include "support/ReadBackView.h"
+#include "support/TableContents.h"
 #include "support/TestEnvironment.h"
 
 namespace korvi {
@@ -22,9 +22,10 @@ namespace {
 using test::contents;
 using test::Rows;
 
-Rows readSheet(const QString& file, int sheet, QStringList* names = nullptr) {
+Rows readSheet(const QString& file, int sheet, const Regional& regional,
+               QStringList* names = nullptr) {
     test::ReadBackView view(false);
-    EXPECT_TRUE(ReadExcelSheet(view, file, sheet, &openWorkbook, env().regional).empty());
+    EXPECT_TRUE(ReadExcelSheet(view, file, sheet, &openWorkbook, regional).empty());
     if (names) *names = view.names;
     return contents(view.table_);
 }
@@ -94,9 +95,9 @@ TEST(AnnotatedSheet, XlsxReadsBackWithEveryValueUnchangedAndCarriesTheFindings) 
     writeAnnotatedXlsx(file, table, layout, QStringLiteral("Specimens"));
 
     QStringList names;
-    EXPECT_EQ(readSheet(file, 1, &names), contents(table));
+    EXPECT_EQ(readSheet(file, 1, environment.regional, &names), contents(table));
     EXPECT_EQ(names, (QStringList{"Specimens", "Findings"}));
-    const Rows listed = readSheet(file, 2);
+    const Rows listed = readSheet(file, 2, environment.regional);
     const Rows expected = {
         {"Excel_row_ID", "Row", "Column", "Value", "Message", "Suggested value"},
         {"2", "2", "BASISOFRECORD", "preservedspecimen",

@@ -20,8 +20,8 @@
 #include "import/InputCheck.h"
 #include "localdb/Flow.h"
 #include "support/FaultVfs.h"
-#include "support/TestEngine.h"
 #include "support/TestEnvironment.h"
+#include "support/TestSession.h"
 
 using namespace korvi;
 using test::FaultVfs;
@@ -61,18 +61,16 @@ struct Outcome {
 
 // The whole import as the program runs it: logon, progress, input check, staging with its
 // commits, execution flow, result views, commit_all and the commit.
-Outcome importSheet(const QString& database, const InputTable& table,
-                    const localdb::EngineOptions& options) {
+Outcome importSheet(const QString& database, const InputTable& table, const SessionOptions& options,
+                    const Environment& e) {
     EmbeddedSession session(options);
     try {
         session.logOn(QStringLiteral("anna"), kPassword, database);
         ImportHooks hooks;
         hooks.checkInput = [&] {
-            const Environment& e = env();
             const std::vector<MetadataRow> metadata =
                 metadataRows(session.select(metadataSelect(kSchema)), e.regional);
-            decideInputCheck(checkInputFile(metadata, table, e.regional, *e.clock), *e.prompt,
-                             *e.shell);
+            decideInputCheck(checkInputFile(metadata, table, e), *e.prompt, *e.shell);
         };
         if (!runImport(session, kSchema, kCollection, table, hooks))
             return {false, QStringLiteral("the execution flow refused the rows")};
@@ -138,8 +136,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(base));
         InputTable earlier;
         fillSheet(earlier, QStringLiteral("A-"), 30);
-        const Outcome first =
-            importSheet(QStringLiteral("local:") + base + "/korvi.db", earlier, options);
+        const Outcome first = importSheet(QStringLiteral("local:") + base + "/korvi.db", earlier,
+                                          options, env.environment);
         QFile log(QStringLiteral("ImporterErrorLog.txt"));
         log.open(QIODevice::ReadOnly);
         ASSERT_TRUE(first.succeeded) << first.error.toStdString() << log.readAll().toStdString();
@@ -163,7 +161,7 @@ protected:
         SCOPED_TRACE(label.toStdString());
         restore();
         vfs.arm(plan);
-        const Outcome outcome = importSheet(database, big, options);
+        const Outcome outcome = importSheet(database, big, options, env.environment);
         const long failed = vfs.failed();
         vfs.disarm();
         if (!outcome.succeeded) {
@@ -179,7 +177,7 @@ protected:
         EXPECT_EQ(stored(file, QStringLiteral("B-")), outcome.succeeded ? 2000 : 0)
             << outcome.error.toStdString();
         // The next import, without faults, works on the same file.
-        const Outcome after = importSheet(database, next, options);
+        const Outcome after = importSheet(database, next, options, env.environment);
         EXPECT_TRUE(after.succeeded) << after.error.toStdString();
         EXPECT_EQ(stored(file, QStringLiteral("C-")), 20);
         return outcome;
@@ -187,7 +185,7 @@ protected:
 
     test::TestEnvironment env;
     // The flow runs the built-in checks only.
-    const localdb::EngineOptions options = test::engineOptions(env);
+    const SessionOptions options = test::sessionOptions(env);
     FaultVfs vfs;  // after the environment: every engine opens through it
     QString base = env.path(QStringLiteral("base"));
     QString work = env.path(QStringLiteral("work"));
@@ -206,7 +204,7 @@ protected:
 TEST_F(EngineFaults, AFailingFileOperationAnywhereInACommittedImport) {
     restore();
     vfs.arm({}, true);
-    const Outcome clean = importSheet(database, big, options);
+    const Outcome clean = importSheet(database, big, options, env.environment);
     const std::vector<FaultVfs::Kind> kinds = vfs.kinds();
     vfs.disarm();
     ASSERT_TRUE(clean.succeeded) << clean.error.toStdString();
@@ -261,7 +259,7 @@ TEST_F(EngineFaults, AFailingFileOperationAnywhereInACommittedImport) {
 TEST_F(EngineFaults, ADiskThatFillsUpAndStaysFull) {
     restore();
     vfs.arm({}, true);
-    ASSERT_TRUE(importSheet(database, big, options).succeeded);
+    ASSERT_TRUE(importSheet(database, big, options, env.environment).succeeded);
     const long operations = long(vfs.kinds().size());
     vfs.disarm();
     for (const long at : {1L, operations / 5, operations / 2, operations * 4 / 5, operations - 3}) {
@@ -285,12 +283,12 @@ TEST_F(EngineFaults, AReadOnlyDatabaseIsNamedAndCalledReadOnly) {
     FaultVfs::Plan plan;
     plan.readOnly = true;
     vfs.arm(plan);
-    const Outcome o = importSheet(database, next, options);
+    const Outcome o = importSheet(database, next, options, env.environment);
     vfs.disarm();
     EXPECT_FALSE(o.succeeded);
     EXPECT_TRUE(o.error.contains(QDir::toNativeSeparators(file))) << o.error.toStdString();
     EXPECT_TRUE(o.error.contains(QLatin1String("is read-only"))) << o.error.toStdString();
     EXPECT_FALSE(o.error.contains(QLatin1String("ORA-00600"))) << o.error.toStdString();
     EXPECT_EQ(stored(file, QStringLiteral("A-")), 30);
-    EXPECT_TRUE(importSheet(database, next, options).succeeded);
+    EXPECT_TRUE(importSheet(database, next, options, env.environment).succeeded);
 }

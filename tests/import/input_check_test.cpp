@@ -78,7 +78,7 @@ const std::vector<MetadataRow> kMetadata = {
 // The check, then what the window does with its result.
 void checkAndDecide(const std::vector<MetadataRow>& metadata, const InputTable& table,
                     TestEnvironment& t) {
-    decideInputCheck(checkInputFile(metadata, table, t.regional, t.clock), t.prompt, t.shell);
+    decideInputCheck(checkInputFile(metadata, table, t.environment), t.prompt, t.shell);
 }
 
 bool notepadOpenedOnTheLog(const TestEnvironment& t) {
@@ -335,7 +335,7 @@ TEST(InputCheck, FindingsAndTheQuestionComeBackAsValues) {
         SCOPED_TRACE(c.name);
         InputTable table;
         fill(table, c.rows);
-        const InputCheckResult result = checkInputFile(metadata, table, t.regional, t.clock);
+        const InputCheckResult result = checkInputFile(metadata, table, t.environment);
         EXPECT_EQ(result.verdict, c.verdict);
         EXPECT_EQ(result.missingColumns, c.missing);
         EXPECT_EQ(result.extraColumns, c.extra);

@@ -6,8 +6,8 @@
 #include "import/EmbeddedSession.h"
 #include "import/ServerSession.h"
 #include "localdb/Flow.h"
-#include "support/TestEngine.h"
 #include "support/TestEnvironment.h"
+#include "support/TestSession.h"
 
 using namespace korvi;
 
@@ -36,11 +36,12 @@ TEST(SessionChoice, TheDatabaseFieldSelectsTheBackEnd) {
                           {"localhost", false},
                           {"ORCL", false},
                           {"", false}};
+    test::TestEnvironment env;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         const QString field = QString::fromLatin1(c.field);
         EXPECT_EQ(isEmbeddedDatabase(field), c.embedded);
-        const auto session = createSession(field);
+        const auto session = createSession(field, test::sessionOptions(env));
         EXPECT_EQ(dynamic_cast<EmbeddedSession*>(session.get()) != nullptr, c.embedded);
         EXPECT_EQ(dynamic_cast<ServerSession*>(session.get()) != nullptr, !c.embedded);
     }
@@ -51,7 +52,7 @@ TEST(SessionChoice, TheDatabaseFieldSelectsTheBackEnd) {
 TEST_F(EmbeddedSessionTest, ANewFileAsksOnceToCreateTheAccount) {
     env.prompt.answers = {PromptButton::Yes};
     {
-        EmbeddedSession s;
+        EmbeddedSession s(test::sessionOptions(env));
         s.logOn(u"anna"_qs, u"S3cret-pass"_qs, database);
         EXPECT_TRUE(s.connected());
         EXPECT_EQ(s.user(), QStringLiteral("anna"));
@@ -61,7 +62,7 @@ TEST_F(EmbeddedSessionTest, ANewFileAsksOnceToCreateTheAccount) {
     EXPECT_EQ(env.prompt.shown[0].kind, PromptKind::Confirmation);
     EXPECT_TRUE(env.prompt.shown[0].text.contains(u"is new. Create the account for the user anna"));
 
-    EmbeddedSession again;
+    EmbeddedSession again(test::sessionOptions(env));
     again.logOn(u"ANNA"_qs, u"S3cret-pass"_qs, database);  // user names in any case
     EXPECT_TRUE(again.connected());
     EXPECT_EQ(env.prompt.shown.size(), 1);  // not asked again
@@ -69,7 +70,7 @@ TEST_F(EmbeddedSessionTest, ANewFileAsksOnceToCreateTheAccount) {
 
 TEST_F(EmbeddedSessionTest, AWrongPasswordIsRefusedClearly) {
     env.prompt.answers = {PromptButton::Yes};
-    EmbeddedSession s;
+    EmbeddedSession s(test::sessionOptions(env));
     s.logOn(u"anna"_qs, u"right"_qs, database);
     s.disconnect();
     EXPECT_FALSE(s.connected());
@@ -87,7 +88,7 @@ TEST_F(EmbeddedSessionTest, AWrongPasswordIsRefusedClearly) {
 
 TEST_F(EmbeddedSessionTest, DecliningTheAccountLeavesTheFileWithoutOne) {
     env.prompt.answers = {PromptButton::No, PromptButton::Yes, PromptButton::Yes};
-    EmbeddedSession s;
+    EmbeddedSession s(test::sessionOptions(env));
     EXPECT_THROW(s.logOn(u"anna"_qs, u"pw-one"_qs, database), DatabaseError);
     EXPECT_FALSE(s.connected());
     s.logOn(u"anna"_qs, u"pw-two"_qs, database);  // asked again, accepted
@@ -104,7 +105,7 @@ TEST_F(EmbeddedSessionTest, NoPasswordIsStoredInTheFiles) {
     env.prompt.answers = {PromptButton::Yes};
     const QString password = QStringLiteral("Very-Distinct-Passw0rd");
     {
-        EmbeddedSession s;
+        EmbeddedSession s(test::sessionOptions(env));
         s.logOn(u"anna"_qs, password, database);
         s.execute(
             u"begin  KORVI_DARWIN_CORE_IMPORT.pkg_script_support.ins_import_progress(i_step_name => 'Start of import.'); end;"_qs);
@@ -123,7 +124,7 @@ TEST_F(EmbeddedSessionTest, NoPasswordIsStoredInTheFiles) {
 
 TEST_F(EmbeddedSessionTest, DisconnectRollsBackAndErrorsCarryTheEngineText) {
     env.prompt.answers = {PromptButton::Yes};
-    EmbeddedSession s;
+    EmbeddedSession s(test::sessionOptions(env));
     s.logOn(u"anna"_qs, u"pw"_qs, database);
     s.execute(
         u"begin pkg_import.ins_values(i_catalogNumber => 'A-1', i_registrationDate => '26.05.2024', i_SCHEMA_NAME_ID => 5); end;"_qs);
@@ -148,7 +149,7 @@ TEST_F(EmbeddedSessionTest, DisconnectRollsBackAndErrorsCarryTheEngineText) {
 
 TEST_F(EmbeddedSessionTest, ValidatedRowsComeBackWithTheirTypes) {
     env.prompt.answers = {PromptButton::Yes};
-    EmbeddedSession s(test::engineOptions(env));
+    EmbeddedSession s(test::sessionOptions(env));
     s.logOn(u"anna"_qs, u"pw"_qs, database);
     s.execute(
         u"begin pkg_import.ins_values(i_Excel_row_ID => '2', i_catalogNumber => 'TRH-E-0042', i_institutionCode => 'NTNU', i_collectionCode => 'E', i_scientificName => 'Carabus nitens', i_registrationDate => '26.05.2024', i_eventDate => '2023-07-14', i_decimalLongitude => '10,4', i_verbatimCoordinateSystem => 'UTM', i_verbatimCoordinates => '32V 597000 6643000', i_SCHEMA_NAME_ID => 5); end;"_qs);

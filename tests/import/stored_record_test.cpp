@@ -16,8 +16,8 @@
 #include "localdb/Flow.h"
 #include "localdb/Schema.h"
 #include "support/DwcaReader.h"
-#include "support/TestEngine.h"
 #include "support/TestEnvironment.h"
+#include "support/TestSession.h"
 
 using namespace korvi;
 
@@ -46,7 +46,7 @@ protected:
         t.reset();  // restores the environment before the next one is installed
         t = std::make_unique<test::TestEnvironment>(std::move(regional));
         t->prompt.fallback = PromptButton::Yes;  // create the account; import unprocessed columns
-        session = std::make_unique<EmbeddedSession>(test::engineOptions(*t, std::move(checks)));
+        session = std::make_unique<EmbeddedSession>(test::sessionOptions(*t, std::move(checks)));
         session->logOn(u"anna"_qs, u"pw"_qs, QStringLiteral("local:") + t->path(u"korvi.db"_qs));
     }
     // The import as the window runs it: check, staging, flow. False when the flow refused it.
@@ -54,11 +54,10 @@ protected:
         ImportHooks hooks;
         if (check)
             hooks.checkInput = [&] {
-                const Environment& e = env();
+                const Environment& e = t->environment;
                 const std::vector<MetadataRow> metadata =
                     metadataRows(session->select(metadataSelect(kSchema)), e.regional);
-                decideInputCheck(checkInputFile(metadata, table, e.regional, *e.clock), *e.prompt,
-                                 *e.shell);
+                decideInputCheck(checkInputFile(metadata, table, e), *e.prompt, *e.shell);
             };
         return runImport(*session, kSchema, 5, table, hooks);
     }

@@ -14,8 +14,12 @@ using korvi::CountFields;
 using korvi::DelimitedFileError;
 using korvi::DelimitedResult;
 using korvi::ExtractField;
+using korvi::fileNotOpenedBox;
 using korvi::InputTable;
+using korvi::PromptButton;
 using korvi::PromptKind;
+using korvi::PromptRequest;
+using korvi::QuestionId;
 using korvi::ReadDelimitedFile;
 using korvi::TextEncoding;
 using korvi::test::TestEnvironment;
@@ -201,14 +205,16 @@ TEST(DelimitedReader, AFileThatCannotBeOpenedIsReportedAndChangesNothing) {
         SCOPED_TRACE(path.toStdString());
         InputTable t;
         ASSERT_EQ(ReadDelimitedFile(t, good, u';'), DelimitedResult::Loaded);
-        e.prompt.shown.clear();
         EXPECT_EQ(ReadDelimitedFile(t, path, u';'), DelimitedResult::NotOpened);
-        ASSERT_EQ(e.prompt.shown.size(), 1);
-        EXPECT_EQ(e.prompt.shown[0].kind, PromptKind::SystemError);
-        EXPECT_EQ(e.prompt.shown[0].title, QStringLiteral("Error"));
-        EXPECT_EQ(e.prompt.shown[0].text, QStringLiteral("File not opened"));
         EXPECT_EQ(contents(t), (Rows{{"a", "b"}}));
     }
+    // What the caller shows for NotOpened: the system box "File not opened" titled "Error".
+    const PromptRequest box = fileNotOpenedBox();
+    EXPECT_EQ(box.kind, PromptKind::SystemError);
+    EXPECT_EQ(box.title, QStringLiteral("Error"));
+    EXPECT_EQ(box.text, QStringLiteral("File not opened"));
+    EXPECT_EQ(box.buttons, QList<PromptButton>{PromptButton::Ok});
+    EXPECT_EQ(box.question, QuestionId::None);
 }
 
 TEST(DelimitedReader, CountAndExtractFields) {

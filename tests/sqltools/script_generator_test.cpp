@@ -180,7 +180,7 @@ class ScriptLog : public ::testing::Test {
 protected:
     // What a press of the Create SQL window does with a script.
     void showScript(const QString& script) {
-        appendScriptToLog(script);
+        appendScriptToLog(environment.prompt, script);
         openScriptLog(environment.shell);
     }
     test::TestEnvironment environment;

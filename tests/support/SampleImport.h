@@ -23,7 +23,8 @@
 #include "import/Session.h"
 #include "import/gui/DarwinCoreImport.h"
 #include "support/MainWindowParts.h"
-#include "support/TestEnvironment.h"
+#include "support/TestSession.h"
+#include "support/TestWindows.h"
 
 namespace korvi::test {
 
@@ -49,24 +50,20 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            t.path(QStringLiteral("settings")));
         database = QStringLiteral("local:") + t.path(QStringLiteral("import.db"));
-        savedDialog = TfrmDarwinCoreImport::logonDialog();
-        TfrmDarwinCoreImport::logonDialog() = [this](LogonFields& fields) {
+        t.windows.logonDialog = [this](LogonFields& fields) {
             ++logonDialogs;
             fields = {kSampleUser, kSamplePassword, database};
             return true;
         };
         t.prompt.answers = {PromptButton::Yes};
-        createSession(database)->logOn(kSampleUser, kSamplePassword, database);
+        createSession(database, sessionOptions(t))->logOn(kSampleUser, kSamplePassword, database);
         t.prompt.shown.clear();
         t.prompt.answers.clear();
-        main = std::make_unique<Tfrmmain>();
+        main = std::make_unique<Tfrmmain>(t.environment, t.windows);
         main->resize(1200, 700);
         main->show();
     }
-    void TearDown() override {
-        main.reset();
-        TfrmDarwinCoreImport::logonDialog() = savedDialog;
-    }
+    void TearDown() override { main.reset(); }
 
     void loadSample() {
         main->workspace().fileName = kSampleWorkbook;
@@ -183,10 +180,9 @@ protected:
         w.grab().save(QDir(dir).filePath(name));
     }
 
-    TestEnvironment t;
+    WindowTestEnvironment t;
     QString database;
     std::unique_ptr<Tfrmmain> main;
-    std::function<bool(LogonFields&)> savedDialog;
     int logonDialogs = 0;
     std::vector<ErrorRow> partial, complete;
 };

@@ -80,15 +80,16 @@ inline Regional usRegional() {
                     QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-// Installs the doubles for a test's lifetime and runs it in a fresh temporary working directory
-// (the error log and exports are written to the current directory).
+// The doubles, and `environment` holding them, to hand to the code under test; runs the test in
+// a fresh temporary working directory (the error log and exports are written to the current
+// directory).
 class TestEnvironment {
 public:
     explicit TestEnvironment(Regional regional = norwegianRegional(),
                              QDateTime at = QDateTime(QDate(2024, 5, 26), QTime(9, 41, 7)))
         : clock(std::move(at)),
           regional(regional),
-          scope_(Environment{&prompt, &shell, &clock, std::move(regional)}),
+          environment{&prompt, &shell, &clock, std::move(regional)},
           saved_(QDir::currentPath()) {
         QDir::setCurrent(dir.path());
     }
@@ -97,17 +98,17 @@ public:
     TestEnvironment& operator=(const TestEnvironment&) = delete;
 
     QString path(const QString& name) const { return dir.filePath(name); }
-    // The doubles as the seams handed to the code under test.
-    Environment environment() { return Environment{&prompt, &shell, &clock, regional}; }
 
     RecordingPrompt prompt;
     RecordingShell shell;
     FixedClock clock;
+    // The regional settings the test began with; a window may change the environment's own.
     Regional regional;
+    // The doubles as the seams handed to the code under test.
+    Environment environment;
     QTemporaryDir dir;
 
 private:
-    ScopedEnvironment scope_;
     QString saved_;
 };
 

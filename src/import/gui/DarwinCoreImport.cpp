@@ -17,6 +17,7 @@
 #include "core/Environment.h"
 #include "core/Guard.h"
 #include "gui/MainView.h"
+#include "gui/WindowOptions.h"
 #include "gui/Workspace.h"
 #include "gui/WrittenFile.h"
 #include "import/EmbeddedSession.h"
@@ -26,7 +27,6 @@
 #include "import/InputCheck.h"
 #include "import/KnownDatabases.h"
 #include "import/ResultExport.h"
-#include "import/gui/LogonDialog.h"
 #include "import/gui/ResultModel.h"
 #include "ui_DarwinCoreImport.h"
 
@@ -46,26 +46,14 @@ namespace {
 constexpr int kResultColumnMin = 240;
 }  // namespace
 
-int& TfrmDarwinCoreImport::stagingProgressIntervalMs() {
-    static int interval = 100;
-    return interval;
-}
-
-std::function<bool(LogonFields&)>& TfrmDarwinCoreImport::logonDialog() {
-    static std::function<bool(LogonFields&)> dialog = [](LogonFields& fields) {
-        LogonHistory history;
-        return runLogonDialog(fields, history);
-    };
-    return dialog;
-}
-
 TfrmDarwinCoreImport::TfrmDarwinCoreImport(MainView& main, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmDarwinCoreImport>()), main_(main) {
     ui->setupUi(this);
 
-    dsoDarwinCore = new ResultModel(darwinCoreColumns(), this);
-    dsoPartialErrorViewSecond = new ResultModel(partialErrorColumns(), this);
-    dsoCompleteError = new ResultModel(completeErrorColumns(), this);
+    const Regional& regional = main_.environment().regional;
+    dsoDarwinCore = new ResultModel(darwinCoreColumns(), regional, this);
+    dsoPartialErrorViewSecond = new ResultModel(partialErrorColumns(), regional, this);
+    dsoCompleteError = new ResultModel(completeErrorColumns(), regional, this);
     const std::pair<QTableView*, ResultModel*> grids[] = {
         {ui->gdDarwinCore, dsoDarwinCore},
         {ui->gdPartialError, dsoPartialErrorViewSecond},
@@ -92,17 +80,17 @@ TfrmDarwinCoreImport::TfrmDarwinCoreImport(MainView& main, QWidget* parent)
         if (partialFindings_ >= 0 && at.isValid()) main_.goToFinding(partialFindings_ + at.row());
     });
     connect(ui->btnCommit, &QPushButton::clicked, this,
-            [this] { runHandler([this] { btnCommitClick(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { btnCommitClick(); }); });
     connect(ui->btnRollback, &QPushButton::clicked, this,
-            [this] { runHandler([this] { btnRollbackClick(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { btnRollbackClick(); }); });
     connect(ui->chkbKeepLogin, &QCheckBox::toggled, this,
-            [this] { runHandler([this] { chkbKeepLoginClick(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { chkbKeepLoginClick(); }); });
     connect(ui->Button1, &QPushButton::clicked, this,
-            [this] { runHandler([this] { Button1Click(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this,
-            [this] { runHandler([this] { Button2Click(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { Button2Click(); }); });
     connect(ui->Button3, &QPushButton::clicked, this,
-            [this] { runHandler([this] { Button3Click(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { Button3Click(); }); });
     buildCorrectionControls();
 }
 
@@ -144,7 +132,8 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
         const PromptButton answer =
             reuseKeptLogon
                 ? PromptButton::Yes
-                : showCustom(QStringLiteral("Would you like to use ") + kept.LogonUsername +
+                : showCustom(*main_.environment().prompt,
+                             QStringLiteral("Would you like to use ") + kept.LogonUsername +
                                  QLatin1Char('@') + kept.LogonDatabase + QStringLiteral(" login?"),
                              {PromptButton::Yes, PromptButton::No});
         if (answer == PromptButton::Yes) {
@@ -160,10 +149,11 @@ void TfrmDarwinCoreImport::FormShow(const QString& i_str_schema_name,
                        OracleSession1.LogonDatabase};
     LogonHistory history;
     const auto factory = [this](const QString& database) {
-        return createSession(database, engineOptions(env(), flowChecks));
+        return createSession(database, sessionOptions(main_.environment(), flowChecks));
     };
-    workspace.session = logOnSession(fields, logonDialog(), factory, &history,
-                                     [](const QString& text) { env().prompt->show(notice(text)); });
+    workspace.session = logOnSession(
+        fields, main_.windowOptions().logonDialog, factory, &history,
+        [this](const QString& text) { main_.environment().prompt->show(notice(text)); });
     OracleSession1.LogonUsername = fields.user;
     OracleSession1.LogonPassword = fields.password;
     OracleSession1.LogonDatabase = fields.database;
@@ -195,13 +185,13 @@ bool TfrmDarwinCoreImport::runChecks() {
     } restore{main_};
     if (runImport(session(), schemaName_, collectionId_, main_.workspace().table, hooks))
         return true;
-    env().prompt->show(notice(executionFlowFailedMessage()));
+    main_.environment().prompt->show(notice(executionFlowFailedMessage()));
     return false;
 }
 
 void TfrmDarwinCoreImport::showStagingProgress(int sent, int total) {
     if (sent < total && sinceProgress_.isValid() &&
-        sinceProgress_.elapsed() < stagingProgressIntervalMs())
+        sinceProgress_.elapsed() < main_.windowOptions().stagingProgressIntervalMs)
         return;
     sinceProgress_.start();
     main_.setPleaseWaitProgress(sent, total);
@@ -209,12 +199,12 @@ void TfrmDarwinCoreImport::showStagingProgress(int sent, int total) {
 
 void TfrmDarwinCoreImport::CheckInputFile() {
     try {
-        const Environment& e = env();
+        const Environment& e = main_.environment();
         const Dataset metadata = session().select(dstMetaData);
         WrittenFileShell shell(*e.shell, *e.prompt);
-        decideInputCheck(checkInputFile(metadataRows(metadata, e.regional), main_.workspace().table,
-                                        e.regional, *e.clock),
-                         *e.prompt, shell);
+        decideInputCheck(
+            checkInputFile(metadataRows(metadata, e.regional), main_.workspace().table, e),
+            *e.prompt, shell);
     } catch (const InputCheckStop&) {
         main_.setPleaseWaitVisible(false);
         throw;
@@ -264,7 +254,7 @@ void TfrmDarwinCoreImport::openViews() {
     } catch (const std::bad_alloc&) {
         main_.setPleaseWaitVisible(false);
         recordProgress(session(), step::kEnd);
-        showMessage(resultViewsTooLargeMessage());
+        showMessage(*main_.environment().prompt, resultViewsTooLargeMessage());
     }
     fitResultColumns();
     updateApplyButtons();
@@ -322,7 +312,8 @@ void TfrmDarwinCoreImport::btnCommitClick() {
     session().commit();
     ui->btnCommit->setEnabled(false);
     ui->btnRollback->setEnabled(false);
-    showMessage(committedMessage(stored, env().regional.locale()));
+    showMessage(*main_.environment().prompt,
+                committedMessage(stored, main_.environment().regional.locale()));
 }
 
 void TfrmDarwinCoreImport::btnRollbackClick() {
@@ -333,7 +324,7 @@ void TfrmDarwinCoreImport::btnRollbackClick() {
 
 void TfrmDarwinCoreImport::ExportToExcel(const QString& FileName, QTableView* GridName) {
     try {
-        const Environment& e = env();
+        const Environment& e = main_.environment();
         const QString name = exportFileName(FileName, e.clock->now(), e.regional);
         auto* model = static_cast<ResultModel*>(GridName->model());
         exportToXls(name, FileName, model->layout(), model->dataset());
@@ -343,11 +334,13 @@ void TfrmDarwinCoreImport::ExportToExcel(const QString& FileName, QTableView* Gr
         shell.open(QString::fromUtf16(kSpreadsheetProgram),
                    QLatin1Char('"') + name + QLatin1Char('"'));
     } catch (const Error& e) {
-        showMessage(QStringLiteral("These is error in export so please try again. Error = ") +
-                    e.text());
+        showMessage(
+            *main_.environment().prompt,
+            QStringLiteral("These is error in export so please try again. Error = ") + e.text());
     } catch (const std::exception& e) {
-        showMessage(QStringLiteral("These is error in export so please try again. Error = ") +
-                    QString::fromLocal8Bit(e.what()));
+        showMessage(*main_.environment().prompt,
+                    QStringLiteral("These is error in export so please try again. Error = ") +
+                        QString::fromLocal8Bit(e.what()));
     }
 }
 

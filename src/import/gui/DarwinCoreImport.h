@@ -74,9 +74,6 @@ public:
     // Set by "Check again" of the main window: the kept logon is used without the question.
     bool reuseKeptLogon = false;
 
-    // The dialog that asks for a logon. Replaceable, so that tests can answer or cancel it.
-    static std::function<bool(LogonFields&)>& logonDialog();
-
     ImportSession OracleSession1;
     // The execution flow's checks for an embedded database; null for the built-in ones.
     std::shared_ptr<const localdb::FlowCheckRegistry> flowChecks;
@@ -86,10 +83,6 @@ public:
     QString dstMetaData;
     QString dstCompleteError;
     QString dstPartialErrorViewSecond;
-
-    // The wait panel's count of staged rows is repainted at most this often (and after the
-    // last block).
-    static int& stagingProgressIntervalMs();
 
 protected:
     // The window closes by its close box or its buttons only: Escape would end an open import

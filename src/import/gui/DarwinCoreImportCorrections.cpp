@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "core/Environment.h"
 #include "core/Guard.h"
 #include "gui/MainView.h"
 #include "import/gui/DarwinCoreImport.h"
@@ -33,7 +34,7 @@ void TfrmDarwinCoreImport::buildCorrectionControls() {
     // Beside Commit and Rollback.
     ui->top->insertWidget(ui->top->indexOf(ui->btnRollback) + 1, btnCheckAgain);
     connect(btnCheckAgain, &QPushButton::clicked, this,
-            [this] { runHandler([this] { btnCheckAgainClick(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { btnCheckAgainClick(); }); });
 
     btnApply = makeButton(ui->TabSheetPartialError, "btnApply", QStringLiteral("&Apply"));
     btnApply->setToolTip(QStringLiteral(
@@ -46,9 +47,9 @@ void TfrmDarwinCoreImport::buildCorrectionControls() {
     ui->TabSheetPartialErrorBar->insertWidget(0, btnApply);
     ui->TabSheetPartialErrorBar->insertWidget(1, btnApplyToAll);
     connect(btnApply, &QPushButton::clicked, this,
-            [this] { runHandler([this] { btnApplyClick(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { btnApplyClick(); }); });
     connect(btnApplyToAll, &QPushButton::clicked, this,
-            [this] { runHandler([this] { btnApplyToAllClick(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { btnApplyToAllClick(); }); });
 
     // The same two as the grid's context menu.
     QTableView* grid = ui->gdPartialError;

@@ -1,11 +1,13 @@
 #include "import/gui/ResultModel.h"
 
-#include "core/Environment.h"
-
 namespace korvi {
 
-ResultModel::ResultModel(std::vector<ResultColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)), bound_(columns_.size(), -1) {}
+ResultModel::ResultModel(std::vector<ResultColumn> columns, const Regional& regional,
+                         QObject* parent)
+    : QAbstractTableModel(parent),
+      columns_(std::move(columns)),
+      regional_(regional),
+      bound_(columns_.size(), -1) {}
 
 void ResultModel::setDataset(Dataset dataset) {
     beginResetModel();
@@ -37,7 +39,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     const QVariant v = value(index.row(), index.column());
     if (v.isNull()) return {};
-    const Regional& regional = env().regional;
+    const Regional& regional = regional_;
     switch (v.typeId()) {
         case QMetaType::Double:
             return regional.numberText(v.toDouble());

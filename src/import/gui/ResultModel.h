@@ -3,17 +3,20 @@
 #include <QAbstractTableModel>
 #include <vector>
 
+#include "core/Regional.h"
 #include "import/ResultLayout.h"
 #include "import/Session.h"
 
 namespace korvi {
 
 // A result view's rows behind a grid with fixed columns bound by field name. A column whose
-// field the view lacks stays empty.
+// field the view lacks stays empty. Numbers and dates are shown as `regional` writes them; the
+// settings must outlive the model.
 class ResultModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    ResultModel(std::vector<ResultColumn> columns, QObject* parent = nullptr);
+    ResultModel(std::vector<ResultColumn> columns, const Regional& regional,
+                QObject* parent = nullptr);
 
     void setDataset(Dataset dataset);
     const Dataset& dataset() const { return dataset_; }
@@ -28,6 +31,7 @@ public:
 
 private:
     std::vector<ResultColumn> columns_;
+    const Regional& regional_;
     std::vector<int> bound_;
     Dataset dataset_;
 };

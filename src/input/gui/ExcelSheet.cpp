@@ -6,9 +6,9 @@
 
 namespace korvi {
 
-void ReadExcelSheet(SheetView& view, const QString& fileName, int SheetNumber) {
+void ReadExcelSheet(SheetView& view, const QString& fileName, int SheetNumber,
+                    const Environment& e) {
     // The reader returns the cells it could not convert; the window shows them, two notices each.
-    const Environment& e = env();
     const std::vector<CellError> errors =
         ReadExcelSheet(view, fileName, SheetNumber, &openWorkbook, e.regional);
     for (const QString& text : cellErrorNotices(errors)) e.prompt->show(notice(text));

@@ -20,6 +20,7 @@
 #include "core/Prompt.h"
 #include "core/Trim.h"
 #include "gui/MainView.h"
+#include "gui/WindowOptions.h"
 #include "gui/Workspace.h"
 #include "import/UserSettings.h"
 #include "input/DelimitedReader.h"
@@ -32,13 +33,6 @@ namespace {
 // Where the file chooser last confirmed a file.
 const char* const kSourceFolderKey = "Software/KORVI/DARWIN_CORE_IMPORT_ENT/Source/LastFolder";
 }  // namespace
-
-SourceFileChooser& sourceFileChooser() {
-    static SourceFileChooser chooser = [](TSyntax_Converter& dialog) {
-        return dialog.runFileChooser();
-    };
-    return chooser;
-}
 
 TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TSyntax_Converter>()), main_(main) {
@@ -68,8 +62,8 @@ TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
     for (const TextEncoding e : {TextEncoding::Automatic, TextEncoding::Utf8, TextEncoding::Utf16,
                                  TextEncoding::Windows1252})
         ui->cmbEncoding->addItem(encodingName(e), int(e));
-    (env().regional.decimalMark() == DecimalMark::Point ? ui->rbtNumbersPoint
-                                                        : ui->rbtNumbersRegional)
+    (main_.environment().regional.decimalMark() == DecimalMark::Point ? ui->rbtNumbersPoint
+                                                                      : ui->rbtNumbersRegional)
         ->setChecked(true);
     for (QPushButton* b : {ui->bbtnOpenXLSFiles, ui->bbtnOpenOtherFiles}) {
         b->setEnabled(false);
@@ -107,7 +101,9 @@ TSyntax_Converter::TSyntax_Converter(MainView& main, QWidget* parent)
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) opdOpenFile->setDirectory(folder);
 
     auto guarded = [this](void (TSyntax_Converter::*handler)()) {
-        return [this, handler] { runHandler([this, handler] { (this->*handler)(); }); };
+        return [this, handler] {
+            runHandler(*main_.environment().prompt, [this, handler] { (this->*handler)(); });
+        };
     };
     connect(ui->bbtnBrowse, &QPushButton::clicked, this,
             guarded(&TSyntax_Converter::bbtnBrowseClick));
@@ -139,13 +135,15 @@ void TSyntax_Converter::showEvent(QShowEvent* event) {
     // on the screen. Returning from the dialog's own chooser or message boxes is no activation.
     if (!activated_) {
         activated_ = true;
-        QTimer::singleShot(0, this, [this] { runHandler([this] { FormActivate(); }); });
+        QTimer::singleShot(0, this, [this] {
+            runHandler(*main_.environment().prompt, [this] { FormActivate(); });
+        });
     }
 }
 
 bool TSyntax_Converter::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->chkbHideEmptyColumns && event->type() == QEvent::KeyRelease)
-        runHandler([this] { chkbHideEmptyColumnsKeyUp(); });
+        runHandler(*main_.environment().prompt, [this] { chkbHideEmptyColumnsKeyUp(); });
     return QDialog::eventFilter(watched, event);
 }
 
@@ -156,7 +154,7 @@ void TSyntax_Converter::FormActivate() {
 }
 
 void TSyntax_Converter::BrowseSourceFile() {
-    const QString chosen = sourceFileChooser()(*this);
+    const QString chosen = main_.windowOptions().sourceFileChooser(*this);
     if (chosen.isEmpty()) return;
     ui->edtSourceFile->setText(trimmed(chosen));
     ui->bbtnOpenOtherFiles->setEnabled(true);
@@ -209,6 +207,7 @@ void TSyntax_Converter::setPleaseWaitVisible(bool visible) {
 void TSyntax_Converter::bbtnOpenOtherFilesClick() {
     if (!fileSelected_) {
         showInformation(
+            *main_.environment().prompt,
             QStringLiteral("First File is not selected. You have to select first file to proceed."),
             {PromptButton::Ok});
         ui->bbtnBrowse->setFocus();
@@ -217,6 +216,7 @@ void TSyntax_Converter::bbtnOpenOtherFilesClick() {
     const std::optional<QChar> separator = chosenSeparator();
     if (!separator) {
         showInformation(
+            *main_.environment().prompt,
             QStringLiteral("Type the separator symbol in the box beside the last option first."),
             {PromptButton::Ok});
         ui->edtSymbolInput->setFocus();
@@ -233,6 +233,8 @@ void TSyntax_Converter::bbtnOpenOtherFilesClick() {
             // (Automatic's choice most of all).
             main_.setStatusPanel(6, rowTotalsText(main_.workspace().table.rowCount()) +
                                         QStringLiteral("; ") + decodedNote(decoded));
+        } else {
+            main_.environment().prompt->show(fileNotOpenedBox());
         }
         // Also when the file could not be opened: the dialog closes.
         accept();
@@ -260,7 +262,7 @@ void TSyntax_Converter::bbtnOpenXLSFilesClick() {
 }
 
 bool TSyntax_Converter::confirmExit() {
-    return showInformation(QStringLiteral("You Want to Exit..?"),
+    return showInformation(*main_.environment().prompt, QStringLiteral("You Want to Exit..?"),
                            {PromptButton::Yes, PromptButton::No}) == PromptButton::Yes;
 }
 
@@ -271,7 +273,7 @@ void TSyntax_Converter::bbtnExitClick() {
 void TSyntax_Converter::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Cancel)) {
         event->accept();
-        runHandler([this] { bbtnExitClick(); });
+        runHandler(*main_.environment().prompt, [this] { bbtnExitClick(); });
         return;
     }
     QDialog::keyPressEvent(event);
@@ -295,7 +297,8 @@ void TSyntax_Converter::chkbHideEmptyColumnsKeyUp() {
 void TSyntax_Converter::numbersInTextClick() {
     const DecimalMark mark =
         ui->rbtNumbersPoint->isChecked() ? DecimalMark::Point : DecimalMark::Regional;
-    env().regional = env().regional.withDecimalMark(mark);
+    Regional& regional = main_.environment().regional;
+    regional = regional.withDecimalMark(mark);
     saveDecimalMark(*userSettings(), mark);
 }
 

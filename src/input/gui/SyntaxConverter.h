@@ -19,11 +19,6 @@ namespace korvi {
 class MainView;
 class TSyntax_Converter;
 
-// Runs the source dialog's file chooser and returns the chosen file's full name, or an empty text
-// when the user cancels. The desktop build runs the dialog's opdOpenFile; tests replace it.
-using SourceFileChooser = std::function<QString(TSyntax_Converter& dialog)>;
-SourceFileChooser& sourceFileChooser();
-
 // The source dialog: picks the input file and reads it as a workbook ("&Open xls file") or as
 // delimited text with the chosen separator ("&Open Other file") into the main window's workspace.
 // A fresh one for every use, shown modally by the main window. Its components

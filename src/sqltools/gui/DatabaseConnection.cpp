@@ -29,9 +29,9 @@ TfrmDatabase_Connection::TfrmDatabase_Connection(MainView& main, QWidget* parent
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Nothing in the program connects this window to a database: Button1 to Button3 stay off.
     connect(ui->Button4, &QPushButton::clicked, this,
-            [this] { runHandler([this] { Button4Click(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { Button4Click(); }); });
     connect(ui->Button5, &QPushButton::clicked, this,
-            [this] { runHandler([this] { Button5Click(); }); });
+            [this] { runHandler(*main_.environment().prompt, [this] { Button5Click(); }); });
     ui->Splitter2->setStretchFactor(1, 1);
     ui->Splitter2->setSizes({153, height() - 153});
 }
@@ -47,16 +47,18 @@ void TfrmDatabase_Connection::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmDatabase_Connection::Button4Click() {
-    appendScriptToLog(callScript(main_.workspace().table, ui->Edit1->text(), ui->Edit2->text(),
+    appendScriptToLog(*main_.environment().prompt,
+                      callScript(main_.workspace().table, ui->Edit1->text(), ui->Edit2->text(),
                                  main_.statusPanel(kDatePanel), main_.statusPanel(kTimePanel)));
-    WrittenFileShell shell(*env().shell, *env().prompt);
+    WrittenFileShell shell(*main_.environment().shell, *main_.environment().prompt);
     openScriptLog(shell);
 }
 
 void TfrmDatabase_Connection::Button5Click() {
-    appendScriptToLog(packageScript(main_.workspace().table, ui->Edit2->text(),
+    appendScriptToLog(*main_.environment().prompt,
+                      packageScript(main_.workspace().table, ui->Edit2->text(),
                                     main_.statusPanel(kDatePanel), main_.statusPanel(kTimePanel)));
-    WrittenFileShell shell(*env().shell, *env().prompt);
+    WrittenFileShell shell(*main_.environment().shell, *main_.environment().prompt);
     openScriptLog(shell);
 }
 
