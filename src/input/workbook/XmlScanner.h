@@ -83,10 +83,11 @@ public:
         return true;
     }
 
-    // A fast path for the start tag <qname ...> or <qname .../> (qname without a prefix) whose
-    // attributes are written plainly (blanks, then name="value" or name='value'), wholly in the
-    // buffer: reads it as next() would and returns true, the tag being the current Start token.
-    // Otherwise changes nothing and returns false.
+    // A fast path for the start tag <qname ...> or <qname .../> whose attributes are written
+    // plainly (blanks, then name="value" or name='value'), wholly in the buffer: reads it as
+    // next() would and returns true, the tag being the current Start token (its namespace
+    // resolved as next() resolves it). Otherwise changes nothing and returns false. `qname` is
+    // the name as the document writes it, with its prefix if it has one.
     bool takeStartTag(std::string_view qname) {
         const char* b = buf_.data();
         std::size_t i = pos_ + 1 + qname.size();
@@ -125,11 +126,14 @@ public:
                                 std::string_view(b + i + 2, valueEnd - i - 2));
             i = valueEnd + 1;
         }
+        // The prefix ends at the name's first colon, as splitName takes it.
+        const std::size_t colon = qname.find(':');
+        const std::size_t local = colon == std::string_view::npos ? 0 : colon + 1;
         tokenStart_ = pos_;
-        name_ = std::string_view(b + pos_ + 1, qname.size());
+        name_ = std::string_view(b + pos_ + 1 + local, qname.size() - local);
         pos_ = i + 1;
         sawRoot_ = true;
-        startScope({});
+        startScope(local ? std::string_view(b + tokenStart_ + 1, colon) : std::string_view());
         return true;
     }
 
