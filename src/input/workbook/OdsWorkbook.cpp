@@ -1,5 +1,4 @@
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -129,7 +128,7 @@ private:
     // The local name after `prefix` (with its colon), or no data.
     static std::string_view localName(std::string_view qname, const std::string& prefix) {
         if (qname.size() <= prefix.size() ||
-            std::memcmp(qname.data(), prefix.data(), prefix.size()) != 0)
+            !bytesEqual(qname.data(), prefix.data(), prefix.size()))
             return {};
         return qname.substr(prefix.size());
     }

@@ -22,15 +22,8 @@ const char* findText(const char* p, std::size_t size, std::string_view needle) {
     return at == std::string_view::npos ? nullptr : p + at;
 }
 
-// Characters that end a tag or attribute name: blanks, '/', '>' and '='.
-constexpr auto kNameStop = [] {
-    std::array<bool, 256> t{};
-    for (const unsigned char ch : {' ', '\t', '\n', '\r', '/', '>', '='}) t[ch] = true;
-    return t;
-}();
-
 bool endsName(char ch) {
-    return kNameStop[static_cast<unsigned char>(ch)];
+    return XmlScanner::kNameStop[static_cast<unsigned char>(ch)];
 }
 
 // Splits "prefix:local" at its colon; no colon: no prefix.
@@ -293,7 +286,9 @@ void XmlScanner::popBindings() {
 int XmlScanner::resolve(std::string_view prefix) {
     if (prefix.empty()) return defaultNs_;
     for (const Resolved& r : cache_)
-        if (r.prefix == prefix) return r.id;
+        if (r.prefix.size() == prefix.size() &&
+            bytesEqual(r.prefix.data(), prefix.data(), prefix.size()))
+            return r.id;
     int id = kOtherNamespace;
     bool found = prefix == "xml";
     for (auto b = bindings_.rbegin(); b != bindings_.rend() && !found; ++b) {

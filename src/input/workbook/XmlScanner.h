@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,20 @@
 #include "input/workbook/Utf8.h"
 
 namespace korvi::wb {
+
+// Whether the n bytes at a and b are the same. Names and markup compared on a hot path are a few
+// bytes long, where a library call costs more than the comparison: eight bytes at a time inline.
+inline bool bytesEqual(const char* a, const char* b, std::size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n > 0; ++a, ++b, --n)
+        if (*a != *b) return false;
+    return true;
+}
 
 // A small pull scanner for the large parts of a package (worksheets, shared strings, ODF
 // content): start tags with their raw attributes, end tags and text, in document order. It
@@ -64,14 +79,13 @@ public:
         // Inline, so that the fixed markup is compared as the constant it is.
         const char* b = buf_.data();
         if (end_ - pos_ < open.size() + close.size() ||
-            std::memcmp(b + pos_, open.data(), open.size()) != 0)
+            !bytesEqual(b + pos_, open.data(), open.size()))
             return false;
         const std::size_t start = pos_ + open.size();
         const char* lt = findByte(b + start, b + end_, '<');
         if (!lt) return false;
         const std::size_t stop = std::size_t(lt - b);
-        if (end_ - stop < close.size() || std::memcmp(lt, close.data(), close.size()) != 0)
-            return false;
+        if (end_ - stop < close.size() || !bytesEqual(lt, close.data(), close.size())) return false;
         if (popPending_) popBindings();
         text_ = std::string_view(b + start, stop - start);
         cdata_ = false;
@@ -91,8 +105,7 @@ public:
     bool takeStartTag(std::string_view qname) {
         const char* b = buf_.data();
         std::size_t i = pos_ + 1 + qname.size();
-        if (i >= end_ || b[pos_] != '<' ||
-            std::memcmp(b + pos_ + 1, qname.data(), qname.size()) != 0)
+        if (i >= end_ || b[pos_] != '<' || !bytesEqual(b + pos_ + 1, qname.data(), qname.size()))
             return false;
         if (popPending_) popBindings();
         attrs_.clear();
@@ -113,9 +126,7 @@ public:
             if (i >= end_) return false;
             if (b[i] == '>' || b[i] == '/') continue;
             const std::size_t nameStart = i;
-            while (i < end_ && b[i] != '=' && b[i] != ' ' && b[i] != '\t' && b[i] != '\n' &&
-                   b[i] != '\r' && b[i] != '/' && b[i] != '>')
-                ++i;
+            while (i < end_ && !kNameStop[static_cast<unsigned char>(b[i])]) ++i;
             if (i + 1 >= end_ || b[i] != '=' || i == nameStart) return false;
             const char quote = b[i + 1];
             if (quote != '"' && quote != '\'') return false;
@@ -144,6 +155,13 @@ public:
     bool skipTo(std::string_view bytes);
     // Moves on, likewise, to the next start tag with exactly that qualified name.
     bool skipToStartTag(std::string_view qname);
+
+    // Characters that end a tag or attribute name: blanks, '/', '>' and '='.
+    static constexpr std::array<bool, 256> kNameStop = [] {
+        std::array<bool, 256> t{};
+        for (const unsigned char ch : {' ', '\t', '\n', '\r', '/', '>', '='}) t[ch] = true;
+        return t;
+    }();
 
     // Byte offset of the current token in the part.
     std::uint64_t offset() const { return base_ + tokenStart_; }
