@@ -726,6 +726,45 @@ TEST(WorkbookReader, OdsCellForms) {
     EXPECT_EQ(describe(wb->readBlock(2, 1, 2), 1, 2), "T:B1");
 }
 
+// Cells, rows and their attributes are known by namespace, whatever prefixes the document
+// chose: a prefix bound again on a cell or a row makes it an element of another vocabulary.
+TEST(WorkbookReader, OdsElementsAreKnownByTheirNamespace) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefixed.ods");
+    writeZip(path,
+             {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+              {"content.xml",
+               "<?xml version=\"1.0\"?><office:document-content "
+               "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+               "xmlns:x=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+               "xmlns:table=\"urn:example:other\">"
+               "<o:body><o:spreadsheet><t:table t:name=\"Prefixed\"><t:table-row>"
+               "<t:table-cell o:value-type=\"float\" o:value=\"1\"><x:p>1</x:p></t:table-cell>"
+               "<t:table-cell xmlns:t=\"urn:example:other\" o:value-type=\"float\" "
+               "o:value=\"2\"/>"
+               "<table:table-cell o:value-type=\"float\" o:value=\"3\"/>"
+               "<t:table-cell t:number-columns-repeated=\"2\" "
+               "o:value-type=\"string\"><x:p>a</x:p></t:table-cell></t:table-row>"
+               "<t:table-row xmlns:t=\"urn:example:other\"><t:table-cell o:value-type=\"float\" "
+               "o:value=\"4\"/></t:table-row>"
+               "<t:table-row><t:table-cell o:value-type=\"float\" o:value=\"5\"/></t:table-row>"
+               "</t:table></o:spreadsheet></o:body></office:document-content>"}});
+    auto wb = openWorkbook(path);
+    EXPECT_EQ(wb->sheetName(1), "Prefixed");
+    const auto u = wb->usedRange(1);
+    EXPECT_EQ(u.lastRow, 2);
+    EXPECT_EQ(u.lastCol, 3);
+    const SheetBlock b = wb->readBlock(1, 2, 3);
+    const Cell cells[] = {{"A1", "N:1"}, {"B1", "T:a"}, {"C1", "T:a"}, {"A2", "N:5"}, {"B2", ""}};
+    for (const Cell& c : cells) {
+        const auto [row, col] = at(c.ref);
+        EXPECT_EQ(describe(b, row, col), c.expected) << c.ref;
+    }
+}
+
 // Damaged copies of real parts must end in a WorkbookError or a normal read, never a crash.
 TEST(WorkbookReader, MutatedPartsFailCleanly) {
     using namespace korvi::test;
