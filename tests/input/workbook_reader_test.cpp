@@ -623,6 +623,78 @@ TEST(WorkbookReader, LargeSheetsReadAlikeAcrossBufferEdges) {
     EXPECT_EQ(wrong, 0);
 }
 
+// content.xml is parsed where it was inflated, piece by piece: cells cut at a piece's edge, and
+// texts longer than a piece or than the room kept in front of it, read alike.
+TEST(WorkbookReader, LargeOdsSheetsReadAlikeAcrossPieceEdges) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    std::mt19937 random(20240517);
+    const int rows = 1500, cols = 5;
+    std::vector<QString> expected(std::size_t(rows * cols));
+    std::string tables = "<table:table table:name=\"Large\">";
+    auto add = [&tables](std::initializer_list<std::string_view> pieces) {
+        for (const std::string_view piece : pieces) tables.append(piece);
+    };
+    for (int r = 1; r <= rows; ++r) {
+        tables += r % 4 == 0 ? "<table:table-row\ntable:style-name='ro1'>" : "<table:table-row>";
+        for (int c = 1; c <= cols; ++c) {
+            QString& want = expected[std::size_t((r - 1) * cols + c - 1)];
+            // Now and then a text longer than the room in front of a piece, or than a piece.
+            const std::size_t length =
+                random() % 300 == 0 ? 60000 + random() % 400000 : random() % 300;
+            const std::string word = noise(length);
+            const std::string number = std::to_string(r * 100 + c), day = std::to_string(c);
+            switch (random() % 5) {
+                case 0:
+                    add({"<table:table-cell office:value-type=\"float\" office:value=\"", number,
+                         "\"><text:p>", word, "</text:p></table:table-cell>"});
+                    want = QStringLiteral("N:%1").arg(r * 100 + c);
+                    break;
+                case 1:
+                    add(
+                        {"<table:table-cell office:value-type=\"string\" "
+                         "calcext:value-type=\"string\"><text:p>",
+                         word, "&amp;</text:p></table:table-cell>"});
+                    want = QStringLiteral("T:") + QString::fromStdString(word) + "&";
+                    break;
+                case 2:
+                    add({"<table:table-cell\n\toffice:value-type='string'><text:p>", word,
+                         "</text:p><text:p>x<text:s text:c=\"2\"/>y</text:p></table:table-cell>"});
+                    want = QStringLiteral("T:") + QString::fromStdString(word) + "\nx  y";
+                    break;
+                case 3:
+                    add({"<table:table-cell office:value-type=\"string\" office:string-value=\"",
+                         word, "\"/>"});
+                    want = QStringLiteral("T:") + QString::fromStdString(word);
+                    break;
+                default:
+                    add(
+                        {"<table:table-cell office:value-type=\"date\" "
+                         "office:date-value=\"2024-01-0",
+                         day, "\"><text:p>", word, "</text:p></table:table-cell>"});
+                    want = QStringLiteral("D:2024-01-0%1T00:00:00").arg(c);
+                    break;
+            }
+        }
+        tables += "</table:table-row>";
+    }
+    tables += "</table:table>";
+    ASSERT_GT(tables.size(), std::size_t(3) << 20);
+    const QString path = dir.filePath("large.ods");
+    writeOds(path, tables);
+    auto wb = openWorkbook(path);
+    const SheetBlock b = wb->readBlock(1, rows, cols);
+    int wrong = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const QString& want = expected[std::size_t((r - 1) * cols + c - 1)];
+            if (describe(b, r, c) != want && ++wrong <= 5)
+                ADD_FAILURE() << "row " << r << " col " << c << ": "
+                              << describe(b, r, c).left(40).toStdString();
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 // A part whose bytes do not match its checksum fails once the worker thread that inflates it
 // reaches the end, and the reader reports it as a damaged part.
 TEST(WorkbookReader, APartFailingItsChecksumIsDamaged) {

@@ -392,9 +392,13 @@ private:
     // names of all sheets on the way, skimming what lies outside the sheet read.
     std::unique_ptr<SheetBuilder> scan(int sheet, bool collectNames) {
         ZipPackage::Stream stream(*zip_, "content.xml", ZipPackage::Inflate::Ahead);
-        XmlScanner x([&stream](char* b, std::size_t n) { return stream.read(b, n); }, fileName(),
-                     QStringLiteral("content.xml"),
-                     {{kOfficeNs, kOffice}, {kTableNs, kTable}, {kTextNs, kText}});
+        XmlScanner x(
+            [&stream] {
+                const auto p = stream.take();
+                return XmlScanner::Piece{p.data, p.size, p.room};
+            },
+            fileName(), QStringLiteral("content.xml"),
+            {{kOfficeNs, kOffice}, {kTableNs, kTable}, {kTextNs, kText}});
         Prefixes prefixes;
         bool root = true;
         int tableIndex = 0, tableDepth = 0;

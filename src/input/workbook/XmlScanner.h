@@ -40,6 +40,16 @@ inline bool bytesEqual(const char* a, const char* b, std::size_t n) {
 class XmlScanner {
 public:
     using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
+    // A source that hands out the part piece by piece where the bytes lie, so that the scanner
+    // parses them in place instead of copying them: `size` bytes at `data` (size 0 at the end),
+    // after `room` writable bytes the scanner puts the unread end of the previous piece in. A
+    // piece stays valid until the next but one is taken.
+    struct Piece {
+        char* data = nullptr;
+        std::size_t size = 0;
+        std::size_t room = 0;
+    };
+    using PieceSource = std::function<Piece()>;
     enum class Token { Start, End, Text, Eof };
     // A namespace the caller tells apart, and the id nameSpace() gives for it.
     struct KnownNamespace {
@@ -49,6 +59,8 @@ public:
     static constexpr int kOtherNamespace = -1;
 
     XmlScanner(Source source, QString fileName, QString part,
+               std::vector<KnownNamespace> known = {});
+    XmlScanner(PieceSource pieces, QString fileName, QString part,
                std::vector<KnownNamespace> known = {});
 
     Token next();
@@ -77,7 +89,7 @@ public:
     // returns false; next() then reads the same input token by token.
     bool takeElementText(std::string_view open, std::string_view close, std::string_view& raw) {
         // Inline, so that the fixed markup is compared as the constant it is.
-        const char* b = buf_.data();
+        const char* b = b_;
         if (end_ - pos_ < open.size() + close.size() ||
             !bytesEqual(b + pos_, open.data(), open.size()))
             return false;
@@ -103,7 +115,7 @@ public:
     // resolved as next() resolves it). Otherwise changes nothing and returns false. `qname` is
     // the name as the document writes it, with its prefix if it has one.
     bool takeStartTag(std::string_view qname) {
-        const char* b = buf_.data();
+        const char* b = b_;
         std::size_t i = pos_ + 1 + qname.size();
         if (i >= end_ || b[pos_] != '<' || !bytesEqual(b + pos_ + 1, qname.data(), qname.size()))
             return false;
@@ -170,6 +182,8 @@ public:
 private:
     // Moves the unread bytes from `keep` on to the front and reads more; false at the end.
     bool refill(std::size_t keep);
+    // The same for a piece source: the unread bytes go in front of the next piece.
+    bool refillPiece(std::size_t kept);
     // The first byte `c` in [p, e), or nullptr: a short plain loop first (most runs in a sheet
     // are a few bytes long, where a library call costs more than it saves), then memchr.
     static const char* findByte(const char* p, const char* e, char c) {
@@ -216,9 +230,16 @@ private:
     std::vector<Resolved> cache_;
 
     Source source_;
+    PieceSource pieces_;
     QString fileName_;
     QString part_;
+    // The bytes being parsed, [b_, b_ + end_): buf_, or a piece of a piece source (buf_ then
+    // only holds a tag or text too long for a piece's room).
     std::vector<char> buf_;
+    char* b_ = nullptr;
+    // The size buf_ would have if every piece were copied into it: a single token is refused at
+    // the same size either way.
+    std::size_t capacity_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::size_t tokenStart_ = 0;
