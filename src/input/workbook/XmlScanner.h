@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -138,12 +139,11 @@ public:
             if (i >= end_) return false;
             if (b[i] == '>' || b[i] == '/') continue;
             const std::size_t nameStart = i;
-            while (i < end_ && !kNameStop[static_cast<unsigned char>(b[i])]) ++i;
+            i += plainNameLength(b + i, b + end_);
             if (i + 1 >= end_ || b[i] != '=' || i == nameStart) return false;
             const char quote = b[i + 1];
             if (quote != '"' && quote != '\'') return false;
-            std::size_t valueEnd = i + 2;
-            while (valueEnd < end_ && b[valueEnd] != quote) ++valueEnd;
+            const std::size_t valueEnd = i + 2 + lengthBefore(b + i + 2, b + end_, quote);
             if (valueEnd >= end_) return false;
             attrs_.emplace_back(std::string_view(b + nameStart, i - nameStart),
                                 std::string_view(b + i + 2, valueEnd - i - 2));
@@ -193,6 +193,53 @@ private:
         return p < e ? static_cast<const char*>(std::memchr(p, c, std::size_t(e - p))) : nullptr;
     }
     Token tag();
+
+    // Eight bytes at a time where the machine is little-endian: the lowest byte a mask marks is
+    // the first in the text (a borrow only runs towards higher bytes).
+    static constexpr bool kWordwise = std::endian::native == std::endian::little;
+    static constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    static constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    static std::uint64_t load8(const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    // Marks the bytes of w equal to c (exact for the lowest marked byte).
+    static std::uint64_t equalBytes(std::uint64_t w, char c) {
+        const std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
+        return (x - kOnes) & ~x & kHighs;
+    }
+    // The length of the run at p, before e, that cannot end an attribute name written plainly:
+    // it stops at '=' and at every byte up to ' ', '/' and '>', a superset of the bytes that end
+    // a name (what the run stops at, if not '=', sends the tag to the slow path).
+    static std::size_t plainNameLength(const char* p, const char* e) {
+        const char* q = p;
+        if constexpr (kWordwise) {
+            for (; e - q >= 8; q += 8) {
+                const std::uint64_t w = load8(q);
+                const std::uint64_t low = (w - kOnes * 0x21) & ~w & kHighs;  // bytes below '!'
+                const std::uint64_t m =
+                    low | equalBytes(w, '=') | equalBytes(w, '/') | equalBytes(w, '>');
+                if (m) return std::size_t(q - p) + std::size_t(std::countr_zero(m) / 8);
+            }
+        }
+        for (; q < e; ++q) {
+            const unsigned char ch = static_cast<unsigned char>(*q);
+            if (ch <= ' ' || ch == '=' || ch == '/' || ch == '>') break;
+        }
+        return std::size_t(q - p);
+    }
+    // The length of the run at p, before e, without the byte c.
+    static std::size_t lengthBefore(const char* p, const char* e, char c) {
+        const char* q = p;
+        if constexpr (kWordwise) {
+            for (; e - q >= 8; q += 8)
+                if (const std::uint64_t m = equalBytes(load8(q), c))
+                    return std::size_t(q - p) + std::size_t(std::countr_zero(m) / 8);
+        }
+        while (q < e && *q != c) ++q;
+        return std::size_t(q - p);
+    }
 
     // Net change of the element depth that a run of fixed markup ("<v>", "</v></c>") makes.
     static constexpr int depthChange(std::string_view markup) {
