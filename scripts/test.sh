@@ -12,7 +12,9 @@ stage() {
   echo "=== $name: $((SECONDS - start)) s"
 }
 "$here/scripts/install-deps.sh"
-cmake -S "$here" -B "$here/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVI_BUILD_BENCH=OFF
+# A clean build without ccache: each target's Qt and GoogleTest headers are parsed once.
+cmake -S "$here" -B "$here/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVI_BUILD_BENCH=OFF \
+  -DKORVI_PCH=ON
 stage "release build" cmake --build "$here/build-test"
 stage "release suite" ctest --test-dir "$here/build-test" --output-on-failure --timeout 900 \
   -j "$(nproc)"
