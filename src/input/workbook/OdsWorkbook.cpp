@@ -111,20 +111,33 @@ struct CellAttributes {
     std::string_view repeated, valueType, extValueType, value, dateValue, timeValue, booleanValue,
         stringValue, formula;
 
+    CellAttributes() = default;
+    CellAttributes(const CellAttributes&) = delete;  // set_ points into this one
+    CellAttributes& operator=(const CellAttributes&) = delete;
+
     static bool has(std::string_view a) { return a.data() != nullptr; }
 
     // One pass over the tag's attributes; the first of a name counts. A name is split at its
     // prefix once and its local name told apart by length, rather than compared whole with each
     // name read (a sheet has millions of cells).
     void read(const XmlScanner& x, const CellNames& n) {
-        *this = {};
+        // Only the attributes the last cell had are cleared, not all of them each time.
+        for (int i = 0; i < setCount_; ++i) *set_[i] = {};
+        setCount_ = 0;
         x.forEachAttribute([&](std::string_view qname, std::string_view v) {
             std::string_view* slot = slotOf(qname, n);
-            if (slot && !has(*slot)) *slot = v.data() ? v : std::string_view("", 0);
+            if (slot && !has(*slot)) {
+                *slot = v.data() ? v : std::string_view("", 0);
+                set_[setCount_++] = slot;
+            }
         });
     }
 
 private:
+    // The attributes read for the current cell (each at most once).
+    std::string_view* set_[9] = {};
+    int setCount_ = 0;
+
     // The local name after `prefix` (with its colon), or no data.
     static std::string_view localName(std::string_view qname, const std::string& prefix) {
         if (qname.size() <= prefix.size() ||
