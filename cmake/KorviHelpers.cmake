@@ -75,5 +75,8 @@ function(korvi_embed_version target major minor patch tweak)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/version_note.c.in
                    ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_note.c @ONLY)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_note.c)
+    # The note is C: the target's precompiled (C++) headers are not for it.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_version_note.c
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
