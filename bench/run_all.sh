@@ -194,6 +194,8 @@ for ((i = 1; i <= runs; i++)); do
         log "run $i of $runs: .ods"
         o=$("$bin/bench_workbook_read" table "$data/sheet.ods" 1)
         rec ods_table "$(field table_s "$o")"
+        o=$("$bin/bench_workbook_read" floor "$data/sheet.ods")
+        rec ods_floor "$(field floor_s "$o")"
     fi
 
     log "run $i of $runs: whole import"
@@ -299,7 +301,8 @@ memory(".xlsx load: process peak memory", med.get("xlsx_table_peak_mb"), med.get
 speed(".xlsx into the input table", "xlsx_table", "SheetJS (node)", "sheetjs", None, "sheetjs")
 speed(".xls (%s records) into the input table" % f"{min(rows, 65535):,}", "xls_table", "xlrd", "xlrd", None, "xlrd")
 if "ods_table" in med:
-    row(".ods into the input table", med["ods_table"], "none", None, None, "none (reference)", "-")
+    within(".ods into the input table", "ods_table", "floor: inflate content.xml + scan for '<'",
+           "ods_floor", 2)
 if "check_s" in med:
     c = med["check_s"]
     row("input check of the table", c, "none", None, None, "ours < 1 s", "yes" if c < 1 else "NO")

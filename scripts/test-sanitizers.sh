@@ -10,8 +10,11 @@ build="${1:-$here/build-asan}"
 # The command line's tests run the program itself, which links the windows' library; without it
 # they would only skip, so they run in the whole-suite mode alone.
 suites=(core_tests input_tests localdb_tests import_tests sqltools_tests)
+# -O1 builds much faster than -O3, and the sanitizers find the same faults there; each target's
+# Qt and GoogleTest headers are parsed once (a clean build, without ccache).
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVI_BUILD_BENCH=OFF \
-  -DKORVI_SANITIZE=ON >/dev/null
+  -DKORVI_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DKORVI_PCH=ON >/dev/null
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 if [[ "${KORVI_SANITIZE_ALL:-0}" == 1 ]]; then

@@ -623,6 +623,78 @@ TEST(WorkbookReader, LargeSheetsReadAlikeAcrossBufferEdges) {
     EXPECT_EQ(wrong, 0);
 }
 
+// content.xml is parsed where it was inflated, piece by piece: cells cut at a piece's edge, and
+// texts longer than a piece or than the room kept in front of it, read alike.
+TEST(WorkbookReader, LargeOdsSheetsReadAlikeAcrossPieceEdges) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    std::mt19937 random(20240517);
+    const int rows = 1500, cols = 5;
+    std::vector<QString> expected(std::size_t(rows * cols));
+    std::string tables = "<table:table table:name=\"Large\">";
+    auto add = [&tables](std::initializer_list<std::string_view> pieces) {
+        for (const std::string_view piece : pieces) tables.append(piece);
+    };
+    for (int r = 1; r <= rows; ++r) {
+        tables += r % 4 == 0 ? "<table:table-row\ntable:style-name='ro1'>" : "<table:table-row>";
+        for (int c = 1; c <= cols; ++c) {
+            QString& want = expected[std::size_t((r - 1) * cols + c - 1)];
+            // Now and then a text longer than the room in front of a piece, or than a piece.
+            const std::size_t length =
+                random() % 300 == 0 ? 60000 + random() % 400000 : random() % 300;
+            const std::string word = noise(length);
+            const std::string number = std::to_string(r * 100 + c), day = std::to_string(c);
+            switch (random() % 5) {
+                case 0:
+                    add({"<table:table-cell office:value-type=\"float\" office:value=\"", number,
+                         "\"><text:p>", word, "</text:p></table:table-cell>"});
+                    want = QStringLiteral("N:%1").arg(r * 100 + c);
+                    break;
+                case 1:
+                    add(
+                        {"<table:table-cell office:value-type=\"string\" "
+                         "calcext:value-type=\"string\"><text:p>",
+                         word, "&amp;</text:p></table:table-cell>"});
+                    want = QStringLiteral("T:") + QString::fromStdString(word) + "&";
+                    break;
+                case 2:
+                    add({"<table:table-cell\n\toffice:value-type='string'><text:p>", word,
+                         "</text:p><text:p>x<text:s text:c=\"2\"/>y</text:p></table:table-cell>"});
+                    want = QStringLiteral("T:") + QString::fromStdString(word) + "\nx  y";
+                    break;
+                case 3:
+                    add({"<table:table-cell office:value-type=\"string\" office:string-value=\"",
+                         word, "\"/>"});
+                    want = QStringLiteral("T:") + QString::fromStdString(word);
+                    break;
+                default:
+                    add(
+                        {"<table:table-cell office:value-type=\"date\" "
+                         "office:date-value=\"2024-01-0",
+                         day, "\"><text:p>", word, "</text:p></table:table-cell>"});
+                    want = QStringLiteral("D:2024-01-0%1T00:00:00").arg(c);
+                    break;
+            }
+        }
+        tables += "</table:table-row>";
+    }
+    tables += "</table:table>";
+    ASSERT_GT(tables.size(), std::size_t(3) << 20);
+    const QString path = dir.filePath("large.ods");
+    writeOds(path, tables);
+    auto wb = openWorkbook(path);
+    const SheetBlock b = wb->readBlock(1, rows, cols);
+    int wrong = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const QString& want = expected[std::size_t((r - 1) * cols + c - 1)];
+            if (describe(b, r, c) != want && ++wrong <= 5)
+                ADD_FAILURE() << "row " << r << " col " << c << ": "
+                              << describe(b, r, c).left(40).toStdString();
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 // A part whose bytes do not match its checksum fails once the worker thread that inflates it
 // reaches the end, and the reader reports it as a damaged part.
 TEST(WorkbookReader, APartFailingItsChecksumIsDamaged) {
@@ -724,6 +796,45 @@ TEST(WorkbookReader, OdsCellForms) {
     const auto second = wb->usedRange(2);
     EXPECT_EQ(second.firstCol, 2);
     EXPECT_EQ(describe(wb->readBlock(2, 1, 2), 1, 2), "T:B1");
+}
+
+// Cells, rows and their attributes are known by namespace, whatever prefixes the document
+// chose: a prefix bound again on a cell or a row makes it an element of another vocabulary.
+TEST(WorkbookReader, OdsElementsAreKnownByTheirNamespace) {
+    using namespace korvi::test;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefixed.ods");
+    writeZip(path,
+             {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+              {"content.xml",
+               "<?xml version=\"1.0\"?><office:document-content "
+               "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+               "xmlns:x=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+               "xmlns:table=\"urn:example:other\">"
+               "<o:body><o:spreadsheet><t:table t:name=\"Prefixed\"><t:table-row>"
+               "<t:table-cell o:value-type=\"float\" o:value=\"1\"><x:p>1</x:p></t:table-cell>"
+               "<t:table-cell xmlns:t=\"urn:example:other\" o:value-type=\"float\" "
+               "o:value=\"2\"/>"
+               "<table:table-cell o:value-type=\"float\" o:value=\"3\"/>"
+               "<t:table-cell t:number-columns-repeated=\"2\" "
+               "o:value-type=\"string\"><x:p>a</x:p></t:table-cell></t:table-row>"
+               "<t:table-row xmlns:t=\"urn:example:other\"><t:table-cell o:value-type=\"float\" "
+               "o:value=\"4\"/></t:table-row>"
+               "<t:table-row><t:table-cell o:value-type=\"float\" o:value=\"5\"/></t:table-row>"
+               "</t:table></o:spreadsheet></o:body></office:document-content>"}});
+    auto wb = openWorkbook(path);
+    EXPECT_EQ(wb->sheetName(1), "Prefixed");
+    const auto u = wb->usedRange(1);
+    EXPECT_EQ(u.lastRow, 2);
+    EXPECT_EQ(u.lastCol, 3);
+    const SheetBlock b = wb->readBlock(1, 2, 3);
+    const Cell cells[] = {{"A1", "N:1"}, {"B1", "T:a"}, {"C1", "T:a"}, {"A2", "N:5"}, {"B2", ""}};
+    for (const Cell& c : cells) {
+        const auto [row, col] = at(c.ref);
+        EXPECT_EQ(describe(b, row, col), c.expected) << c.ref;
+    }
 }
 
 // Damaged copies of real parts must end in a WorkbookError or a normal read, never a crash.

@@ -90,11 +90,20 @@ struct CellNames {
           stringValue(p.office + "string-value"),
           formula(p.table + "formula"),
           paragraphOpen("<" + p.text + "p>"),
-          paragraphClose("</" + p.text + "p></" + p.table + "table-cell>") {}
+          paragraphClose("</" + p.text + "p></" + p.table + "table-cell>"),
+          cellTag(p.table + "table-cell"),
+          rowTag(p.table + "table-row"),
+          office(p.office),
+          table(p.table),
+          calcext(p.calcext) {}
     std::string repeated, valueType, extValueType, value, dateValue, timeValue, booleanValue,
         stringValue, formula;
     // A cell that holds one plain paragraph: <text:p>...</text:p></table:table-cell>.
     std::string paragraphOpen, paragraphClose;
+    // The start tags of a cell and a row, as the document writes them.
+    std::string cellTag, rowTag;
+    // The prefixes, with their colons.
+    std::string office, table, calcext;
 };
 
 // The attributes of a table cell's start tag that the reader reads; an absent one has no data.
@@ -102,32 +111,69 @@ struct CellAttributes {
     std::string_view repeated, valueType, extValueType, value, dateValue, timeValue, booleanValue,
         stringValue, formula;
 
+    CellAttributes() = default;
+    CellAttributes(const CellAttributes&) = delete;  // set_ points into this one
+    CellAttributes& operator=(const CellAttributes&) = delete;
+
     static bool has(std::string_view a) { return a.data() != nullptr; }
 
-    // One pass over the tag's attributes; the first of a name counts.
+    // One pass over the tag's attributes; the first of a name counts. A name is split at its
+    // prefix once and its local name told apart by length, rather than compared whole with each
+    // name read (a sheet has millions of cells).
     void read(const XmlScanner& x, const CellNames& n) {
-        *this = {};
+        // Only the attributes the last cell had are cleared, not all of them each time.
+        for (int i = 0; i < setCount_; ++i) *set_[i] = {};
+        setCount_ = 0;
         x.forEachAttribute([&](std::string_view qname, std::string_view v) {
-            struct Slot {
-                const std::string* name;
-                std::string_view* value;
-            };
-            const Slot known[] = {{&n.repeated, &repeated},
-                                  {&n.valueType, &valueType},
-                                  {&n.extValueType, &extValueType},
-                                  {&n.value, &value},
-                                  {&n.dateValue, &dateValue},
-                                  {&n.timeValue, &timeValue},
-                                  {&n.booleanValue, &booleanValue},
-                                  {&n.stringValue, &stringValue},
-                                  {&n.formula, &formula}};
-            for (const Slot& slot : known) {
-                if (qname == *slot.name) {
-                    if (!has(*slot.value)) *slot.value = v.data() ? v : std::string_view("", 0);
-                    return;
-                }
+            std::string_view* slot = slotOf(qname, n);
+            if (slot && !has(*slot)) {
+                *slot = v.data() ? v : std::string_view("", 0);
+                set_[setCount_++] = slot;
             }
         });
+    }
+
+private:
+    // The attributes read for the current cell (each at most once).
+    std::string_view* set_[9] = {};
+    int setCount_ = 0;
+
+    // The local name after `prefix` (with its colon), or no data.
+    static std::string_view localName(std::string_view qname, const std::string& prefix) {
+        if (qname.size() <= prefix.size() ||
+            !bytesEqual(qname.data(), prefix.data(), prefix.size()))
+            return {};
+        return qname.substr(prefix.size());
+    }
+
+    // Where the attribute `qname` goes, or nullptr for one the reader does not read.
+    std::string_view* slotOf(std::string_view qname, const CellNames& n) {
+        // Should two namespaces share a prefix, the office names come first, as before.
+        if (const std::string_view l = localName(qname, n.office); l.data()) {
+            switch (l.size()) {
+                case 5:
+                    if (l == "value") return &value;
+                    break;
+                case 10:
+                    if (l == "value-type") return &valueType;
+                    if (l == "date-value") return &dateValue;
+                    if (l == "time-value") return &timeValue;
+                    break;
+                case 12:
+                    if (l == "string-value") return &stringValue;
+                    break;
+                case 13:
+                    if (l == "boolean-value") return &booleanValue;
+                    break;
+            }
+        }
+        if (const std::string_view l = localName(qname, n.calcext); l == "value-type")
+            return &extValueType;
+        if (const std::string_view l = localName(qname, n.table); l.data()) {
+            if (l == "number-columns-repeated") return &repeated;
+            if (l == "formula") return &formula;
+        }
+        return nullptr;
     }
 };
 
@@ -138,6 +184,8 @@ class OdsCells {
 public:
     OdsCells(XmlScanner& x, const Prefixes& prefixes, SheetBuilder& b)
         : x_(x), p_(prefixes), names_(prefixes), b_(b) {}
+
+    const CellNames& names() const { return names_; }
 
     CellValue value;
     // The paragraphs of the cell's text so far; -1 when its value does not come from them.
@@ -177,8 +225,7 @@ public:
                 x_.fail(QStringLiteral("a value lies beyond row %1, outside the sheet")
                             .arg(kOoxmlMaxRows));
             for (int k = 0; k < rowRepeat_; ++k)
-                for (const Placed& p : rowCells_)
-                    for (int c = 0; c < p.repeat; ++c) place(row_ + k + 1, p.col + c, p.value);
+                for (const Placed& p : rowCells_) place(row_ + k + 1, p.col, p.repeat, p.value);
         }
         row_ += rowRepeat_;
         rowCells_.clear();
@@ -220,7 +267,7 @@ public:
                 if (row_ + 1 > kOoxmlMaxRows)
                     x_.fail(QStringLiteral("a value lies beyond row %1, outside the sheet")
                                 .arg(kOoxmlMaxRows));
-                for (int k = 0; k < cellRepeat_; ++k) place(row_ + 1, col_ + 1 + k, value);
+                place(row_ + 1, col_ + 1, cellRepeat_, value);
             } else {
                 rowCells_.push_back({col_ + 1, cellRepeat_, value});
             }
@@ -289,16 +336,18 @@ private:
         }
     }
 
-    void place(int r, int c, const CellValue& v) {
+    // Places `v` in `repeat` cells of row r from column c on; a text is stored once and
+    // referred to by each of them.
+    void place(int r, int c, int repeat, const CellValue& v) {
         switch (v.type) {
             case CellType::Number:
-                b_.setNumber(r, c, v.number);
+                for (int k = 0; k < repeat; ++k) b_.setNumber(r, c + k, v.number);
                 break;
             case CellType::Date:
-                b_.setDate(r, c, v.number);
+                for (int k = 0; k < repeat; ++k) b_.setDate(r, c + k, v.number);
                 break;
             case CellType::Boolean:
-                b_.setBoolean(r, c, v.number != 0);
+                for (int k = 0; k < repeat; ++k) b_.setBoolean(r, c + k, v.number != 0);
                 break;
             case CellType::Text:
             case CellType::Error: {
@@ -306,7 +355,9 @@ private:
                     x_.fail(QStringLiteral("a cell's text is too long"));
                 const auto ref =
                     b_.block().addText(QStringView(v.text.data(), qsizetype(v.text.size())));
-                v.type == CellType::Text ? b_.setText(r, c, ref) : b_.setError(r, c, ref);
+                for (int k = 0; k < repeat; ++k)
+                    v.type == CellType::Text ? b_.setText(r, c + k, ref)
+                                             : b_.setError(r, c + k, ref);
                 break;
             }
             case CellType::None:
@@ -354,9 +405,13 @@ private:
     // names of all sheets on the way, skimming what lies outside the sheet read.
     std::unique_ptr<SheetBuilder> scan(int sheet, bool collectNames) {
         ZipPackage::Stream stream(*zip_, "content.xml", ZipPackage::Inflate::Ahead);
-        XmlScanner x([&stream](char* b, std::size_t n) { return stream.read(b, n); }, fileName(),
-                     QStringLiteral("content.xml"),
-                     {{kOfficeNs, kOffice}, {kTableNs, kTable}, {kTextNs, kText}});
+        XmlScanner x(
+            [&stream] {
+                const auto p = stream.take();
+                return XmlScanner::Piece{p.data, p.size, p.room};
+            },
+            fileName(), QStringLiteral("content.xml"),
+            {{kOfficeNs, kOffice}, {kTableNs, kTable}, {kTextNs, kText}});
         Prefixes prefixes;
         bool root = true;
         int tableIndex = 0, tableDepth = 0;
@@ -374,7 +429,25 @@ private:
             return x.nameSpace() == ns && x.name() == local;
         };
         for (;;) {
-            const auto t = x.next();
+            // In the sheet read, cells and rows are almost always plain start tags: those are
+            // read directly, and a cell's is known without comparing its name again.
+            bool cellTag = false;
+            XmlScanner::Token t;
+            if (active && x.takeStartTag(cells->names().cellTag)) {
+                t = XmlScanner::Token::Start;
+                cellTag = x.nameSpace() == kTable;
+            } else {
+                t = active && x.takeStartTag(cells->names().rowTag) ? XmlScanner::Token::Start
+                                                                    : x.next();
+            }
+            if (cellTag) {
+                cells->startCell();
+                if (x.selfClosing())
+                    cells->endCell();
+                else if (!cells->takeShortForm())
+                    inCell = true;
+                continue;
+            }
             if (t == XmlScanner::Token::Eof) break;
             if (t == XmlScanner::Token::Start) {
                 if (root) {
@@ -422,6 +495,13 @@ private:
                                          .arg(r)
                                          .arg(c));
                             });
+                        // Untouched reserved memory costs nothing: reserve for a dense sheet (a
+                        // cell with a value takes at least about 40 bytes of XML) so that the
+                        // block rarely moves.
+                        const std::uint64_t size = stream.declaredSize();
+                        builder->block().reserve(
+                            std::size_t(std::min<std::uint64_t>(size / 40, 8'000'000)),
+                            std::size_t(std::min<std::uint64_t>(size / 4, 64'000'000)));
                         cells = std::make_unique<OdsCells>(x, prefixes, *builder);
                     }
                     continue;

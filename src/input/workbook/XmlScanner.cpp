@@ -22,15 +22,8 @@ const char* findText(const char* p, std::size_t size, std::string_view needle) {
     return at == std::string_view::npos ? nullptr : p + at;
 }
 
-// Characters that end a tag or attribute name: blanks, '/', '>' and '='.
-constexpr auto kNameStop = [] {
-    std::array<bool, 256> t{};
-    for (const unsigned char ch : {' ', '\t', '\n', '\r', '/', '>', '='}) t[ch] = true;
-    return t;
-}();
-
 bool endsName(char ch) {
-    return kNameStop[static_cast<unsigned char>(ch)];
+    return XmlScanner::kNameStop[static_cast<unsigned char>(ch)];
 }
 
 // Splits "prefix:local" at its colon; no colon: no prefix.
@@ -58,7 +51,17 @@ XmlScanner::XmlScanner(Source source, QString fileName, QString part,
       source_(std::move(source)),
       fileName_(std::move(fileName)),
       part_(std::move(part)),
-      buf_(kChunk) {}
+      buf_(kChunk),
+      b_(buf_.data()),
+      capacity_(kChunk) {}
+
+XmlScanner::XmlScanner(PieceSource pieces, QString fileName, QString part,
+                       std::vector<KnownNamespace> known)
+    : known_(std::move(known)),
+      pieces_(std::move(pieces)),
+      fileName_(std::move(fileName)),
+      part_(std::move(part)),
+      capacity_(kChunk) {}
 
 void XmlScanner::fail(const QString& what) const {
     wb::fail(fileName_, QStringLiteral("part %1 at byte %2").arg(part_).arg(offset()), what);
@@ -67,17 +70,22 @@ void XmlScanner::fail(const QString& what) const {
 bool XmlScanner::refill(std::size_t keep) {
     if (eof_) return false;
     const std::size_t kept = end_ - keep;
-    if (keep > 0) std::memmove(buf_.data(), buf_.data() + keep, kept);
+    char* const tail = b_ + keep;
     base_ += keep;
     pos_ -= keep;
     tokenStart_ = tokenStart_ >= keep ? tokenStart_ - keep : 0;
     end_ = kept;
-    if (buf_.size() - end_ < kChunk / 2) {
+    b_ = tail;  // the unread bytes, until they are moved
+    if (capacity_ - end_ < kChunk / 2) {
         // Only one tag or text run can fill the buffer; none is ever this large.
-        if (buf_.size() >= kMaxToken)
+        if (capacity_ >= kMaxToken)
             fail(QStringLiteral("a single tag or text is larger than %1 bytes").arg(kMaxToken));
-        buf_.resize(buf_.size() * 2);
+        capacity_ *= 2;
     }
+    if (pieces_) return refillPiece(kept);
+    if (keep > 0) std::memmove(buf_.data(), tail, kept);
+    if (buf_.size() < capacity_) buf_.resize(capacity_);
+    b_ = buf_.data();
     const std::size_t n = source_(buf_.data() + end_, buf_.size() - end_);
     if (n == 0) {
         eof_ = true;
@@ -87,9 +95,34 @@ bool XmlScanner::refill(std::size_t keep) {
     return true;
 }
 
+bool XmlScanner::refillPiece(std::size_t kept) {
+    const Piece piece = pieces_();
+    if (piece.size == 0) {
+        // The unread bytes stay where they are: the last piece is still valid.
+        eof_ = true;
+        return false;
+    }
+    if (kept <= piece.room) {
+        if (kept > 0) std::memcpy(piece.data - kept, b_, kept);
+        b_ = piece.data - kept;
+    } else {
+        // A token longer than the room: it and the piece are put together in buf_ (where the
+        // token may already lie).
+        const bool inBuf = !buf_.empty() && b_ >= buf_.data() && b_ < buf_.data() + buf_.size();
+        const std::size_t at = inBuf ? std::size_t(b_ - buf_.data()) : 0;
+        if (buf_.size() < kept + piece.size) buf_.resize(std::max(capacity_, kept + piece.size));
+        if (inBuf) b_ = buf_.data() + at;
+        std::memmove(buf_.data(), b_, kept);
+        std::memcpy(buf_.data() + kept, piece.data, piece.size);
+        b_ = buf_.data();
+    }
+    end_ = kept + piece.size;
+    return true;
+}
+
 bool XmlScanner::skipTo(std::string_view bytes) {
     for (;;) {
-        const std::string_view window(buf_.data() + pos_, end_ - pos_);
+        const std::string_view window(b_ + pos_, end_ - pos_);
         const auto at = window.find(bytes);
         if (at != std::string_view::npos) {
             pos_ += at;
@@ -110,7 +143,7 @@ bool XmlScanner::skipToStartTag(std::string_view qname) {
         while (end_ - pos_ <= open.size()) {
             if (!refill(pos_)) return false;
         }
-        if (endsName(buf_[pos_ + open.size()])) return true;
+        if (endsName(b_[pos_ + open.size()])) return true;
         ++pos_;
     }
 }
@@ -122,25 +155,25 @@ XmlScanner::Token XmlScanner::next() {
             if (!refill(pos_)) return Token::Eof;
             continue;
         }
-        if (buf_[pos_] == '<') {
+        if (b_[pos_] == '<') {
             const Token t = tag();
             if (t == Token::Eof) continue;  // comment, processing instruction or refilled: go on
             return t;
         }
-        const char* start = buf_.data() + pos_;
-        const char* lt = findByte(start, buf_.data() + end_, '<');
+        const char* start = b_ + pos_;
+        const char* lt = findByte(start, b_ + end_, '<');
         if (!lt) {
             if (refill(pos_)) continue;
             if (sawRoot_) {
                 // Trailing text after the root is whitespace at most; anything else is damage.
                 for (std::size_t i = pos_; i < end_; ++i)
-                    if (!isSpace(buf_[i]))
+                    if (!isSpace(b_[i]))
                         fail(QStringLiteral("the XML ends in the middle of an element"));
             }
             pos_ = end_;
             return Token::Eof;
         }
-        const std::size_t stop = std::size_t(lt - buf_.data());
+        const std::size_t stop = std::size_t(lt - b_);
         text_ = std::string_view(start, stop - pos_);
         cdata_ = false;
         pos_ = stop;
@@ -151,7 +184,7 @@ XmlScanner::Token XmlScanner::next() {
 // Parses the markup at pos_. Returns Eof (meaning "nothing to report, go on") for comments and
 // processing instructions, and after a refill that moved the buffer.
 XmlScanner::Token XmlScanner::tag() {
-    const char* b = buf_.data();
+    const char* b = b_;
     std::size_t p = pos_ + 1;
     if (p >= end_) {
         if (!refill(pos_)) fail(QStringLiteral("the XML ends in the middle of a tag"));
@@ -293,7 +326,9 @@ void XmlScanner::popBindings() {
 int XmlScanner::resolve(std::string_view prefix) {
     if (prefix.empty()) return defaultNs_;
     for (const Resolved& r : cache_)
-        if (r.prefix == prefix) return r.id;
+        if (r.prefix.size() == prefix.size() &&
+            bytesEqual(r.prefix.data(), prefix.data(), prefix.size()))
+            return r.id;
     int id = kOtherNamespace;
     bool found = prefix == "xml";
     for (auto b = bindings_.rbegin(); b != bindings_.rend() && !found; ++b) {

@@ -18,6 +18,9 @@ QString partWhere(const std::string& part) {
 // them that neither thread waits for the other over a short stall.
 constexpr std::size_t kAheadChunkBytes = 256u << 10;
 constexpr int kAheadChunks = 4;
+// Room in front of each chunk's bytes, for a reader taking pieces in place: the unread end of
+// the previous piece (a tag or text cut at the chunk's edge) goes there.
+constexpr std::size_t kChunkRoom = 64u << 10;
 
 }  // namespace
 
@@ -84,7 +87,7 @@ ZipPackage::Stream::Stream(const ZipPackage& package, const std::string& part, I
                  .arg(QString::fromUtf8(zip_strerror(package.archive_))));
     if (mode == Inflate::Ahead) {
         free_.resize(kAheadChunks);
-        for (Chunk& chunk : free_) chunk.bytes.resize(kAheadChunkBytes);
+        for (Chunk& chunk : free_) chunk.bytes.resize(kChunkRoom + kAheadChunkBytes);
         worker_ = std::thread([this] { work(); });
     }
 }
@@ -120,7 +123,7 @@ void ZipPackage::Stream::work() {
             chunk = std::move(free_.back());
             free_.pop_back();
         }
-        const long long n = inflate(chunk.bytes.data(), chunk.bytes.size());
+        const long long n = inflate(chunk.bytes.data() + kChunkRoom, kAheadChunkBytes);
         {
             const std::lock_guard lock(mutex_);
             if (n <= 0) {
@@ -162,7 +165,7 @@ std::size_t ZipPackage::Stream::readAhead(char* buffer, std::size_t size) {
         ready_.pop_front();
     }
     const std::size_t n = std::min(size, current_.size - consumed_);
-    std::memcpy(buffer, current_.bytes.data() + consumed_, n);
+    std::memcpy(buffer, current_.bytes.data() + kChunkRoom + consumed_, n);
     consumed_ += n;
     return n;
 }
@@ -176,6 +179,43 @@ std::size_t ZipPackage::Stream::read(char* buffer, std::size_t size) {
         if (got < 0) failDamaged(QString::fromUtf8(zip_file_strerror(file_)));
         n = std::size_t(got);
     }
+    countBytes(n);
+    return n;
+}
+
+ZipPackage::Stream::Piece ZipPackage::Stream::take() {
+    if (worker_.joinable()) {
+        std::unique_lock lock(mutex_);
+        if (!previous_.bytes.empty()) {
+            free_.push_back(std::move(previous_));
+            changed_.notify_all();
+        }
+        previous_ = std::move(current_);
+        current_ = Chunk{};
+        changed_.wait(lock, [this] { return !ready_.empty() || finished_; });
+        if (ready_.empty()) {
+            if (failed_) {
+                const QString why = error_;
+                lock.unlock();
+                failDamaged(why);
+            }
+            return {};
+        }
+        current_ = std::move(ready_.front());
+        ready_.pop_front();
+    } else {
+        std::swap(previous_, current_);
+        if (current_.bytes.empty()) current_.bytes.resize(kChunkRoom + kAheadChunkBytes);
+        const long long got = inflate(current_.bytes.data() + kChunkRoom, kAheadChunkBytes);
+        if (got < 0) failDamaged(QString::fromUtf8(zip_file_strerror(file_)));
+        current_.size = std::size_t(got);
+        if (got == 0) return {};
+    }
+    countBytes(current_.size);
+    return {current_.bytes.data() + kChunkRoom, current_.size, kChunkRoom};
+}
+
+void ZipPackage::Stream::countBytes(std::size_t n) {
     total_ += std::uint64_t(n);
     if (total_ > kMaxPartBytes)
         fail(package_.fileName_, partWhere(part_),
@@ -188,7 +228,6 @@ std::size_t ZipPackage::Stream::read(char* buffer, std::size_t size) {
                             "a zip bomb does")
                  .arg(kMaxInflateRatio)
                  .arg(compressed_));
-    return n;
 }
 
 }  // namespace korvi::wb

@@ -45,6 +45,17 @@ public:
         Stream& operator=(const Stream&) = delete;
         // Reads up to `size` bytes; 0 at the end of the part.
         std::size_t read(char* buffer, std::size_t size);
+        // The next piece of the part where it was inflated, for a reader that parses in place
+        // rather than copying: `size` bytes at `data`, after `room` writable bytes the reader may
+        // use (to put the unread end of the previous piece in front of this one). A piece stays
+        // valid until the next but one is taken; size 0 at the end of the part. A stream is read
+        // either with read() or with take(), not both.
+        struct Piece {
+            char* data = nullptr;
+            std::size_t size = 0;
+            std::size_t room = 0;
+        };
+        Piece take();
         std::uint64_t declaredSize() const { return declared_; }
 
     private:
@@ -62,11 +73,13 @@ public:
         std::uint64_t total_ = 0;
 
         // Read-ahead: the worker fills free chunks and queues them; the reader takes them in
-        // order and hands each chunk back once it has copied it out.
+        // order and hands each chunk back once it has copied it out (or, taking pieces, once it
+        // has taken the next two). A chunk's bytes begin with kChunkRoom bytes of room.
         struct Chunk {
             std::vector<char> bytes;
             std::size_t size = 0;
         };
+        void countBytes(std::size_t n);
         std::thread worker_;
         std::mutex mutex_;
         std::condition_variable changed_;
@@ -77,6 +90,7 @@ public:
         bool failed_ = false;    // inflating failed, for the reason error_ gives
         QString error_;
         Chunk current_;
+        Chunk previous_;  // the piece before current_, while pieces are taken
         std::size_t consumed_ = 0;
     };
 
