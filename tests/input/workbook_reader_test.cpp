@@ -47,6 +47,20 @@ QString describe(const SheetBlock& b, int row, int col) {
     return QStringLiteral("?");
 }
 
+// Every cell of a large block against the expected descriptions (row by row), naming the first
+// few that differ rather than thousands.
+void expectCells(const SheetBlock& b, int rows, int cols, const std::vector<QString>& expected) {
+    int wrong = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const QString& want = expected[std::size_t((r - 1) * cols + c - 1)];
+            if (describe(b, r, c) != want && ++wrong <= 5)
+                ADD_FAILURE() << "row " << r << " col " << c << ": "
+                              << describe(b, r, c).left(40).toStdString();
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 struct Cell {
     const char* ref;
     QString expected;
@@ -611,16 +625,7 @@ TEST(WorkbookReader, LargeSheetsReadAlikeAcrossBufferEdges) {
     const QString path = dir.filePath("large.xlsx");
     writeXlsx(path, sheet);
     auto wb = openWorkbook(path);
-    const SheetBlock b = wb->readBlock(1, rows, cols);
-    int wrong = 0;
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            const QString& want = expected[std::size_t((r - 1) * cols + c - 1)];
-            if (describe(b, r, c) != want && ++wrong <= 5)
-                ADD_FAILURE() << "row " << r << " col " << c << ": "
-                              << describe(b, r, c).left(40).toStdString();
-        }
-    EXPECT_EQ(wrong, 0);
+    expectCells(wb->readBlock(1, rows, cols), rows, cols, expected);
 }
 
 // content.xml is parsed where it was inflated, piece by piece: cells cut at a piece's edge, and
@@ -683,16 +688,7 @@ TEST(WorkbookReader, LargeOdsSheetsReadAlikeAcrossPieceEdges) {
     const QString path = dir.filePath("large.ods");
     writeOds(path, tables);
     auto wb = openWorkbook(path);
-    const SheetBlock b = wb->readBlock(1, rows, cols);
-    int wrong = 0;
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            const QString& want = expected[std::size_t((r - 1) * cols + c - 1)];
-            if (describe(b, r, c) != want && ++wrong <= 5)
-                ADD_FAILURE() << "row " << r << " col " << c << ": "
-                              << describe(b, r, c).left(40).toStdString();
-        }
-    EXPECT_EQ(wrong, 0);
+    expectCells(wb->readBlock(1, rows, cols), rows, cols, expected);
 }
 
 // A part whose bytes do not match its checksum fails once the worker thread that inflates it
