@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 #include "core/InputTable.h"
@@ -21,6 +22,22 @@ inline long peakKib() {
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// A point a few kilometres around one of twelve places inland in Norway, the generated rows'
+// country, in ten-thousandths of a degree: the spatial tests meet what a collection's rows give
+// them, points inside their country, rather than a rectangle across the sea and three neighbours
+// with a finding on most rows. `row` picks the place, `hash` the offset.
+struct InlandPoint {
+    int lat, lon;
+};
+inline InlandPoint norwegianInlandPoint(int row, quint32 hash) {
+    static constexpr InlandPoint kPlaces[] = {{607940, 110680}, {611150, 104660}, {617720, 95380},
+                                              {625740, 113840}, {596680, 96500},  {608810, 115620},
+                                              {607010, 89420},  {620750, 91240},  {625940, 96910},
+                                              {595590, 92580},  {690120, 230430}, {690650, 185400}};
+    const InlandPoint& place = kPlaces[std::size_t(row) % std::size(kPlaces)];
+    return {place.lat + int((hash >> 16) % 500) - 250, place.lon + int((hash >> 20) % 500) - 250};
 }
 
 // CPU seconds this process has used: on a loaded machine a fairer clock than the wall.

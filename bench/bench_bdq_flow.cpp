@@ -75,6 +75,7 @@ QStringList rowValues(int r, QChar decimal) {
     static const char* const epithets[] = {"nemoralis", "lapidarius", "rufa", "niger"};
     const int g = int(h % 4);
     auto dec = [&](double v) { return QString::number(v, 'f', 5).replace(u'.', decimal); };
+    const bench::InlandPoint point = bench::norwegianInlandPoint(r, h);
     QStringList v = {
         QString::number(r + 1),
         QStringLiteral("TRH-E-%1").arg(r, 7, 10, QLatin1Char('0')),
@@ -100,8 +101,8 @@ QStringList rowValues(int r, QChar decimal) {
         "Trøndelag",
         "Trondheim",
         "Bymarka, near the lake",
-        dec(58.0 + (h % 1300) / 100.0),
-        dec(5.0 + (h % 2500) / 100.0),
+        dec(point.lat / 10000.0),
+        dec(point.lon / 10000.0),
         "EPSG:4326",
         QString::number(10 + h % 1000),
         QString::number(h % 800),

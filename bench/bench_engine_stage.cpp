@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QTextStream>
 #include <cstdio>
-#include <iterator>
 
 #include "BenchSupport.h"
 #include "core/InputTable.h"
@@ -84,20 +83,8 @@ QString cellText(const localdb::StagingColumn& column, int row, int col, QChar d
         return QStringLiteral("%1.%2.%3").arg(two(day), two(month)).arg(1990 + h % 30);
     }
     if (name == QLatin1String("decimalLatitude") || name == QLatin1String("decimalLongitude")) {
-        // Places inland in Norway, the rows' country, a few kilometres around each: the spatial
-        // tests meet what a collection's rows give them, points inside their country, rather
-        // than a rectangle across the sea and three neighbours with a finding on most rows.
-        struct Place {
-            int lat, lon;  // ten-thousandths of a degree
-        };
-        static constexpr Place kPlaces[] = {{607940, 110680}, {611150, 104660}, {617720, 95380},
-                                            {625740, 113840}, {596680, 96500},  {608810, 115620},
-                                            {607010, 89420},  {620750, 91240},  {625940, 96910},
-                                            {595590, 92580},  {690120, 230430}, {690650, 185400}};
-        const Place& place = kPlaces[std::size_t(row) % std::size(kPlaces)];
-        const bool latitude = name == QLatin1String("decimalLatitude");
-        const int v =
-            (latitude ? place.lat : place.lon) + int((d >> (latitude ? 16 : 20)) % 500) - 250;
+        const bench::InlandPoint p = bench::norwegianInlandPoint(row, d);
+        const int v = name == QLatin1String("decimalLatitude") ? p.lat : p.lon;
         return number(v / 10000, v % 10000);
     }
     if (name == QLatin1String("coordinateUncertaintyInMeters"))
