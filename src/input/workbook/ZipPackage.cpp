@@ -142,6 +142,23 @@ void ZipPackage::Stream::work() {
     }
 }
 
+bool ZipPackage::Stream::nextReadyChunk(std::unique_lock<std::mutex>& lock) {
+    current_ = Chunk{};
+    changed_.wait(lock, [this] { return !ready_.empty() || finished_; });
+    if (ready_.empty()) {
+        // Everything inflated before the failure has been handed out: it lies at total_.
+        if (failed_) {
+            const QString why = error_;
+            lock.unlock();
+            failDamaged(why);
+        }
+        return false;
+    }
+    current_ = std::move(ready_.front());
+    ready_.pop_front();
+    return true;
+}
+
 std::size_t ZipPackage::Stream::readAhead(char* buffer, std::size_t size) {
     if (consumed_ == current_.size) {
         std::unique_lock lock(mutex_);
@@ -149,20 +166,8 @@ std::size_t ZipPackage::Stream::readAhead(char* buffer, std::size_t size) {
             free_.push_back(std::move(current_));
             changed_.notify_all();
         }
-        current_ = Chunk{};
         consumed_ = 0;
-        changed_.wait(lock, [this] { return !ready_.empty() || finished_; });
-        if (ready_.empty()) {
-            // Everything inflated before the failure has been handed out: it lies at total_.
-            if (failed_) {
-                const QString why = error_;
-                lock.unlock();
-                failDamaged(why);
-            }
-            return 0;
-        }
-        current_ = std::move(ready_.front());
-        ready_.pop_front();
+        if (!nextReadyChunk(lock)) return 0;
     }
     const std::size_t n = std::min(size, current_.size - consumed_);
     std::memcpy(buffer, current_.bytes.data() + kChunkRoom + consumed_, n);
@@ -191,18 +196,7 @@ ZipPackage::Stream::Piece ZipPackage::Stream::take() {
             changed_.notify_all();
         }
         previous_ = std::move(current_);
-        current_ = Chunk{};
-        changed_.wait(lock, [this] { return !ready_.empty() || finished_; });
-        if (ready_.empty()) {
-            if (failed_) {
-                const QString why = error_;
-                lock.unlock();
-                failDamaged(why);
-            }
-            return {};
-        }
-        current_ = std::move(ready_.front());
-        ready_.pop_front();
+        if (!nextReadyChunk(lock)) return {};
     } else {
         std::swap(previous_, current_);
         if (current_.bytes.empty()) current_.bytes.resize(kChunkRoom + kAheadChunkBytes);

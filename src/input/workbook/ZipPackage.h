@@ -63,6 +63,9 @@ public:
         long long inflate(char* buffer, std::size_t size);
         [[noreturn]] void failDamaged(const QString& why) const;
         std::size_t readAhead(char* buffer, std::size_t size);
+        // Waits for the worker's next inflated chunk and makes it current_; false at the part's
+        // end. Throws as a damaged part when the worker failed. `lock` holds mutex_.
+        bool nextReadyChunk(std::unique_lock<std::mutex>& lock);
         void work();
 
         const ZipPackage& package_;
