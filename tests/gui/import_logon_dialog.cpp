@@ -22,10 +22,7 @@ using test::TestEnvironment;
 
 TEST(LogonDialog, IsPrefilledAndHidesThePassword) {
     TestEnvironment t;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
+    test::keepSettingsIn(t.path(QStringLiteral("settings")));
     const QStringList history = {QStringLiteral("bo@prod.example"), QStringLiteral("anna@local")};
     TfrmLogon dialog(
         {QStringLiteral("anna"), QStringLiteral("pw"), QStringLiteral("local:/data/x.db")},
@@ -56,10 +53,7 @@ TEST(LogonDialog, IsPrefilledAndHidesThePassword) {
 
 TEST(LogonDialog, WithoutADatabaseOffersLocal) {
     TestEnvironment t;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
+    test::keepSettingsIn(t.path(QStringLiteral("settings")));
     TfrmLogon dialog({}, knownLogonDatabases({}), {});
     EXPECT_EQ(dialog.findChild<QComboBox*>("cmbDatabase")->currentText(), QStringLiteral("local"));
     EXPECT_FALSE(dialog.findChild<QComboBox*>("cmbHistory")->isEnabled());
@@ -67,10 +61,7 @@ TEST(LogonDialog, WithoutADatabaseOffersLocal) {
 
 TEST(LogonDialog, AcceptingLogsOnAndKeepsUserAndDatabaseOnly) {
     TestEnvironment t;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
+    test::keepSettingsIn(t.path(QStringLiteral("settings")));
     const QString database = QStringLiteral("local:") + t.path(QStringLiteral("logon.db"));
     const QString password = QStringLiteral("Very-Secret-42");
     t.prompt.answers = {PromptButton::Yes};  // the new file's account is created
@@ -110,10 +101,7 @@ TEST(LogonDialog, AcceptingLogsOnAndKeepsUserAndDatabaseOnly) {
 
 TEST(LogonDialog, OffersTheDatabaseOfTheLastLogonUnlessGivenOne) {
     TestEnvironment t;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
+    test::keepSettingsIn(t.path(QStringLiteral("settings")));
     LogonHistory history;
     history.add(QStringLiteral("bo"), QStringLiteral("test.example"));
     history.add(QStringLiteral("anna"), QStringLiteral("prod.example"));  // the last logon
@@ -140,10 +128,7 @@ TEST(LogonDialog, OffersTheDatabaseOfTheLastLogonUnlessGivenOne) {
 
 TEST(LogonDialog, CancellingGivesNoSession) {
     TestEnvironment t;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
+    test::keepSettingsIn(t.path(QStringLiteral("settings")));
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<TfrmLogon*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -167,10 +152,7 @@ TEST(LogonDialog, CancellingGivesNoSession) {
 
 TEST(LogonDialog, GivesUpAfterAFewFailedAttempts) {
     TestEnvironment t;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       t.path(QStringLiteral("settings")));
+    test::keepSettingsIn(t.path(QStringLiteral("settings")));
     int shown = 0;
     LogonFields fields;
     auto session = logOnSession(

@@ -70,10 +70,7 @@ protected:
     explicit ImportWindow(Regional regional = test::norwegianRegional()) : t(std::move(regional)) {}
 
     void SetUp() override {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           t.path(QStringLiteral("settings")));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           t.path(QStringLiteral("settings")));
+        test::keepSettingsIn(t.path(QStringLiteral("settings")));
         database = QStringLiteral("local:") + t.path(QStringLiteral("import.db"));
         t.windows.logonDialog = [this](LogonFields& fields) {
             dialogShown.push_back(fields);

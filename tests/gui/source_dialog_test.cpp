@@ -460,9 +460,7 @@ TEST_F(SourceDialog, APathTypedIntoTheSourceBoxOpensLikeAChosenOne) {
 
 TEST_F(SourceDialog, TheChooserOpensInTheFolderOfTheFileChosenLast) {
     test::WindowTestEnvironment e;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, e.path(QStringLiteral("cfg")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       e.path(QStringLiteral("cfg")));
+    test::keepSettingsIn(e.path(QStringLiteral("cfg")));
     ASSERT_TRUE(QDir().mkpath(e.path(QStringLiteral("sheets"))));
     const QString file = e.path(QStringLiteral("sheets/a.csv"));
     writeFile(file, "a\n");

@@ -45,10 +45,7 @@ protected:
     SampleImport() : t(norwegianRegional()) {}
 
     void SetUp() override {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           t.path(QStringLiteral("settings")));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           t.path(QStringLiteral("settings")));
+        keepSettingsIn(t.path(QStringLiteral("settings")));
         database = QStringLiteral("local:") + t.path(QStringLiteral("import.db"));
         t.windows.logonDialog = [this](LogonFields& fields) {
             ++logonDialogs;

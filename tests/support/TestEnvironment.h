@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QList>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
@@ -21,6 +22,13 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 QT_END_NAMESPACE
 
 namespace korvi::test {
+
+// What the windows remember (folders, databases, choices) goes to `folder` in either settings
+// format, never to the user's own settings.
+inline void keepSettingsIn(const QString& folder) {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+}
 
 // Records every message box; answers from a script (first in, first out), else with the
 // fallback answer.
